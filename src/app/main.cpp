@@ -1,0 +1,2 @@
+// PLACEHOLDER: replaced by the module owner.
+int main() { return 0; }

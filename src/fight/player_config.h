@@ -1,0 +1,36 @@
+#pragma once
+// A player's fighter: the clothing worn with a tint each, the animation in each of the 42
+// move slots and the input motion of each custom slot. Its text form is compact sorted JSON,
+// used by the saved fighter slots and by the lobby messages.
+
+#include "model/move.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct PlayerConfig {
+    struct Cloth {
+        std::string name;
+        int32_t r = 128;
+        int32_t g = 128;
+        int32_t b = 128;
+        bool operator==(const Cloth&) const = default;
+    };
+
+    std::vector<Cloth> clothes;
+    std::array<std::string, Move::Total> moves;
+    std::array<std::string, Move::Total> motions;
+
+    std::string saveToText() const;
+    // Merges the text over this configuration; text that is not JSON changes nothing.
+    void loadFromText(const std::string& text);
+    // Writes atomically; nothing is reported on failure.
+    void saveToFile(std::string path) const;
+    void loadFromFile(std::string path);
+    // Price in points, looking the custom slots' animations up in the store.
+    int calculatePoints() const;
+
+    bool operator==(const PlayerConfig&) const = default;
+};

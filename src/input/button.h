@@ -1,0 +1,45 @@
+#pragma once
+// A fighter's nine logical buttons: a seat's binding of each to a physical button, and one
+// frame of pressed buttons as a 4-byte word, which is also what peers send each other.
+
+#include <cstdint>
+#include <filesystem>
+
+namespace Button {
+enum : int { Up, Down, Left, Right, A, B, C, D, Taunt, Total };
+extern const char* const String[Total + 1];
+
+// Frames of input a fighter remembers.
+inline constexpr int History = 30;
+
+struct Config {
+    int index = -1;      // controller slot: 0-7 joystick, 8 keyboard, 9 mouse; -1 none
+    int button[9] = {};  // button code on that slot, by logical button
+
+    // Layers the file's integer members over this object; false when it cannot be read.
+    bool loadFromFile(std::filesystem::path path);
+    // Writes compact sorted JSON; a crash mid-write keeps the previous file.
+    void saveToFile(std::filesystem::path path) const;
+};
+
+// Bit n is logical button n, in a little-endian 32-bit word; bits 9 to 31 stay zero.
+struct Flag {
+    uint32_t Up : 1;
+    uint32_t Down : 1;
+    uint32_t Left : 1;
+    uint32_t Right : 1;
+    uint32_t A : 1;
+    uint32_t B : 1;
+    uint32_t C : 1;
+    uint32_t D : 1;
+    uint32_t Taunt : 1;
+    uint32_t unused : 23;
+
+    Flag() : Up(0), Down(0), Left(0), Right(0), A(0), B(0), C(0), D(0), Taunt(0), unused(0) {}
+
+    uint32_t toWord() const;
+    static Flag fromWord(uint32_t word);
+    bool operator==(const Flag& other) const { return toWord() == other.toWord(); }
+};
+static_assert(sizeof(Flag) == 4);
+} // namespace Button

@@ -1,0 +1,36 @@
+#pragma once
+// Turns the window's events into per-frame button states of ten devices: joysticks 0-7, the
+// keyboard (8) and the mouse (9). Fixed-size arrays only: nothing allocates per event.
+
+#include "app/math.h"
+
+#include <SFML/Window/Event.hpp>
+
+#include <string>
+
+class InputInterpreter {
+public:
+    struct Controller {
+        int lastButton = 0;
+        bool pressedFlags[256] = {};
+        bool heldFlags[256] = {};
+        bool releasedFlags[256] = {};
+    };
+
+    Controller controllers[10];
+    int lastController = 0;
+    Vector2 mousePosition;
+    Vector2 mouseMovement;
+    float mouseScroll = 0;
+
+    void pollEvents();
+    void prepEvents();
+    void processEvent(const sf::Event& event);
+
+    bool pressed(int controller, int button) const;
+    bool held(int controller, int button) const;
+    bool released(int controller, int button) const;
+
+    std::string controllerName(int controller) const;
+    std::string buttonName(int controller, int button) const;
+};

@@ -1,0 +1,83 @@
+#pragma once
+// The single store of assets and settings. It loads every asset of data/ once at start-up and
+// hands out plain references by name (null when absent); it reads and writes the player's
+// settings in save/. It never opens a path outside data/.
+
+#include "fight/player_config.h"
+#include "input/button.h"
+#include "model/animation.h"
+#include "model/clothing.h"
+
+#include <SFML/Audio/SoundBuffer.hpp>
+#include <SFML/Graphics/Font.hpp>
+#include <SFML/Graphics/Texture.hpp>
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class SaveManager {
+public:
+    std::map<std::string, std::unique_ptr<sf::Texture>> textureCache;
+    std::map<std::string, std::unique_ptr<sf::SoundBuffer>> soundCache;
+    std::map<std::string, std::unique_ptr<sf::SoundBuffer>> musicCache;
+    std::map<std::string, std::unique_ptr<Animation>> animationCache;
+    std::map<std::string, std::unique_ptr<sf::Font>> fontCache;
+    std::map<std::string, std::unique_ptr<Clothing>> clothingCache;
+    std::vector<sf::Texture*> stages;
+    std::array<Button::Config, 4> buttonConfigs;
+    std::array<PlayerConfig, 30> playerConfigs;
+    std::vector<std::string> serverList;
+    std::string networkAddress;
+    int32_t port = 0;
+
+    // Video settings, kept in save/video.json.
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t displayMode = 2;
+    bool vsync = true;
+
+    SaveManager();
+    ~SaveManager();
+    SaveManager(const SaveManager&) = delete;
+    SaveManager& operator=(const SaveManager&) = delete;
+
+    // Assets by name or data/ path.
+    sf::Texture* getTexture(std::filesystem::path path);
+    sf::SoundBuffer* getSound(std::filesystem::path path);
+    sf::SoundBuffer* getMusic(std::filesystem::path path);
+    sf::Font* getFont(std::filesystem::path path);
+    Animation* getAnimation(std::filesystem::path path);
+    Clothing* getClothing(std::filesystem::path path);
+
+    std::vector<std::string> getSoundList() const;
+    std::vector<std::string> getMusicList() const;
+    std::vector<std::string> getAnimationsList() const;
+    std::vector<std::string> getAnimationsByFilter(std::vector<int> categories) const;
+    std::vector<std::string> getClothingList() const;
+
+    sf::Texture* getStage(int index) const;
+    int getRandomStage() const;
+
+    // Button bindings of seats 0 to 3.
+    void loadButtonConfig(int seat);
+    void saveButtonConfig(int seat, Button::Config config);
+    Button::Config getButtonConfig(int seat);
+
+    // Saved fighters in slots 0 to 29.
+    void loadPlayerConfig(int slot);
+    void savePlayerConfig(int slot, PlayerConfig config);
+    PlayerConfig getPlayerConfig(int slot) const;
+
+    void loadVideoConfig();
+    void saveVideoConfig();
+
+    void loadServerList();
+    std::string getServer(int index) const;
+    std::string getNetworkAddress() const;
+    int getPort() const;
+};
