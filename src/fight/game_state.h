@@ -53,6 +53,12 @@ public:
 private:
     // Start-of-step copies of the fighters, kept between steps so a step allocates nothing.
     std::array<Player, 4> others;
+
+    // The parts of advanceFrame.
+    void runRematchVote();
+    void simulate();
+    void checkKnockOut();
+    void checkTimeUp();
 };
 
 static_assert(std::is_trivially_copyable_v<Game::State>);
