@@ -1,7 +1,51 @@
-// PLACEHOLDER: replaced by the module owner.
 #include "input/button.h"
-const char* const Button::String[Button::Total + 1] = {"Up", "Down", "Left", "Right", "A", "B", "C", "D", "Taunt", "Total"};
-bool Button::Config::loadFromFile(std::filesystem::path) { return false; }
-void Button::Config::saveToFile(std::filesystem::path) const {}
-uint32_t Button::Flag::toWord() const { return 0; }
-Button::Flag Button::Flag::fromWord(uint32_t) { return {}; }
+
+#include "services/file_io.h"
+
+#include <nlohmann/json.hpp>
+
+const char* const Button::String[Button::Total + 1] = {"Up", "Down", "Left", "Right", "A",
+                                                       "B",  "C",    "D",    "Taunt", "Total"};
+
+bool Button::Config::loadFromFile(std::filesystem::path path) {
+    const std::optional<std::string> text = readWholeFile(path);
+    if (!text) return false;
+    const nlohmann::json document = nlohmann::json::parse(*text, nullptr, false);
+    // A damaged file counts as a missing one: the caller keeps its defaults.
+    if (document.is_discarded() || !document.is_object()) return false;
+    auto take = [&document](const char* key, int& field) {
+        const auto member = document.find(key);
+        if (member != document.end() && member->is_number_integer()) field = member->get<int>();
+    };
+    take("index", index);
+    for (int b = 0; b < Total; ++b)
+        take(String[b], button[b]);
+    return true;
+}
+
+void Button::Config::saveToFile(std::filesystem::path path) const {
+    nlohmann::json document = nlohmann::json::object();
+    document["index"] = index;
+    for (int b = 0; b < Total; ++b)
+        document[String[b]] = button[b];
+    writeFileAtomically(path, document.dump());
+}
+
+uint32_t Button::Flag::toWord() const {
+    return uint32_t(Up) << 0 | uint32_t(Down) << 1 | uint32_t(Left) << 2 | uint32_t(Right) << 3 |
+           uint32_t(A) << 4 | uint32_t(B) << 5 | uint32_t(C) << 6 | uint32_t(D) << 7 | uint32_t(Taunt) << 8;
+}
+
+Button::Flag Button::Flag::fromWord(uint32_t word) {
+    Flag flag;
+    flag.Up = word >> 0 & 1;
+    flag.Down = word >> 1 & 1;
+    flag.Left = word >> 2 & 1;
+    flag.Right = word >> 3 & 1;
+    flag.A = word >> 4 & 1;
+    flag.B = word >> 5 & 1;
+    flag.C = word >> 6 & 1;
+    flag.D = word >> 7 & 1;
+    flag.Taunt = word >> 8 & 1;
+    return flag;
+}

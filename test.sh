@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Sets up what is missing, builds both builds and runs every test; exits with ctest's status.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/tools/setup.sh"
+skirmora_setup
+skirmora_build_test
+
+# Window and end-to-end tests need an X display; without one, run a private Xvfb.
+if [ -z "${DISPLAY:-}" ]; then
+    display=97
+    while [ -e "/tmp/.X$display-lock" ] || [ -e "/tmp/.X11-unix/X$display" ]; do
+        display=$((display + 1))
+    done
+    Xvfb ":$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb_pid=$!
+    trap 'kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null || true' EXIT
+    export DISPLAY=":$display"
+    for _ in $(seq 100); do
+        xdpyinfo >/dev/null 2>&1 && break
+        sleep 0.1
+    done
+fi
+export ALSOFT_DRIVERS=null
+
+cd "$SKIRMORA_ROOT/build/test"
+status=0
+ctest --output-on-failure || status=$?
+exit $status

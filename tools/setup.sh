@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# Set-up shared by run.sh and test.sh: system packages, the two builds and the runtime folder.
+# Sourced, not run; every step is idempotent and prints nothing when there is nothing to do.
+
+SKIRMORA_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+# Installs the Debian packages of tools/debian-packages.txt that are not installed yet.
+skirmora_install_packages() {
+    local list="$SKIRMORA_ROOT/tools/debian-packages.txt" missing=() package
+    while read -r package; do
+        package="${package%%#*}"
+        package="${package//[[:space:]]/}"
+        [ -z "$package" ] && continue
+        if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'ok installed'; then
+            missing+=("$package")
+        fi
+    done <"$list"
+    [ ${#missing[@]} -eq 0 ] && return 0
+
+    local apt=(apt-get)
+    if [ "$(id -u)" -ne 0 ]; then
+        if command -v sudo >/dev/null 2>&1 && { sudo -n true 2>/dev/null || [ -t 0 ]; }; then
+            apt=(sudo apt-get)
+        else
+            echo "Missing packages; install them as root with:" >&2
+            echo "  apt-get install -y ${missing[*]}" >&2
+            return 1
+        fi
+    fi
+    echo "Installing: ${missing[*]}"
+    # A package the local index does not know yet needs a fresh index first.
+    local unknown=0
+    for package in "${missing[@]}"; do
+        apt-cache show "$package" >/dev/null 2>&1 || unknown=1
+    done
+    if [ $unknown -eq 1 ]; then
+        "${apt[@]}" update -qq || return 1
+    fi
+    DEBIAN_FRONTEND=noninteractive "${apt[@]}" install -y -qq "${missing[@]}" >/dev/null || {
+        echo "Package installation failed: ${apt[*]} install -y ${missing[*]}" >&2
+        return 1
+    }
+}
+
+# Configures (once) and builds one build directory; the log is shown only when the build fails.
+# Usage: skirmora_build <dir> <cmake options...>
+skirmora_build() {
+    local dir="$SKIRMORA_ROOT/$1"
+    shift
+    if [ ! -f "$dir/build.ninja" ]; then
+        mkdir -p "$dir"
+        cmake -S "$SKIRMORA_ROOT" -B "$dir" -G Ninja "$@" >"$dir/configure.log" 2>&1 || {
+            cat "$dir/configure.log" >&2
+            return 1
+        }
+    fi
+    if ninja -C "$dir" -n 2>/dev/null | grep -q 'no work to do'; then
+        return 0
+    fi
+    echo "Building ${dir#"$SKIRMORA_ROOT"/} (log: ${dir#"$SKIRMORA_ROOT"/}/build.log)"
+    ninja -C "$dir" -j"$(nproc)" >"$dir/build.log" 2>&1 || {
+        tail -n 60 "$dir/build.log" >&2
+        return 1
+    }
+}
+
+skirmora_build_release() {
+    skirmora_build build/release -DCMAKE_BUILD_TYPE=Release -DSKIRMORA_BENCH=ON -DSKIRMORA_TESTS=OFF
+}
+
+skirmora_build_test() {
+    skirmora_build build/test -DCMAKE_BUILD_TYPE=Debug -DSKIRMORA_SANITIZE=ON -DSKIRMORA_WERROR=ON
+}
+
+# Fills runtime/data and seeds runtime/save with the ready-made fighters, never overwriting a save.
+skirmora_assemble_runtime() {
+    local runtime="$SKIRMORA_ROOT/runtime"
+    if [ -f "$SKIRMORA_ROOT/tools/make_data.sh" ]; then
+        (cd "$SKIRMORA_ROOT" && bash tools/make_data.sh build/release runtime) || return 1
+    fi
+    mkdir -p "$runtime/save"
+    local fighter
+    for fighter in "$runtime"/fighters/player*.json; do
+        [ -f "$fighter" ] || continue
+        [ -e "$runtime/save/$(basename "$fighter")" ] || cp "$fighter" "$runtime/save/"
+    done
+}
+
+skirmora_setup() {
+    skirmora_install_packages && skirmora_build_release && skirmora_assemble_runtime
+}
