@@ -1,4 +1,18 @@
-// PLACEHOLDER: replaced by the module owner.
 #include "model/clothing.h"
-const char* const ClothingPart::FileName[ClothingPart::Total] = {};
-bool Clothing::loadFromFile(std::filesystem::path) { return false; }
+
+#include "app/globals.h"
+
+const char* const ClothingPart::FileName[ClothingPart::Total] = {
+    "torsoFront.png", "torsoBack.png", "neck.png",      "upperArm.png", "foreArm.png", "pelvis.png",
+    "thigh.png",      "calf.png",      "handFront.png", "handBack.png", "foot.png",    "head.png",
+};
+
+bool Clothing::loadFromFile(std::filesystem::path directory) {
+    name = directory.filename().string();
+    bool any = false;
+    for (int part = 0; part < ClothingPart::Total; part++) {
+        textures[part] = g::save.getTexture(directory / ClothingPart::FileName[part]);
+        any = any || textures[part] != nullptr;
+    }
+    return any;
+}
