@@ -1,11 +1,222 @@
-// PLACEHOLDER: replaced by the module owner.
+#include "app/globals.h"
 #include "fight/game_state.h"
 #include "fight/game_tools.h"
 #include "model/clothing.h"
-void Game::draw() {}
-void drawHealthBars(Player::Others) {}
-void drawHealthBars(Player*, int) {}
-void drawRoundTokens(int, int, int) {}
-void drawStage(int) {}
-void Player::draw(sf::RenderTarget*) {}
-std::vector<Clothing> Player::getClothes() const { return {}; }
+#include "model/quad_batch.h"
+
+#include <SFML/Graphics/RectangleShape.hpp>
+#include <SFML/Graphics/RenderTarget.hpp>
+#include <SFML/Graphics/Text.hpp>
+#include <SFML/Graphics/Texture.hpp>
+
+#include <array>
+#include <cmath>
+
+namespace {
+constexpr unsigned CaptionSize = 64;
+constexpr unsigned TokenSize = 32;
+constexpr float BarTop = 32;
+constexpr float BarHeight = 32;
+
+float targetWidth(const sf::RenderTarget& target) {
+    return static_cast<float>(target.getSize().x);
+}
+
+Vector2 targetSize(const sf::RenderTarget& target) {
+    const sf::Vector2u size = target.getSize();
+    return {static_cast<float>(size.x), static_cast<float>(size.y)};
+}
+
+void drawBar(sf::RenderTarget& target, float frameX, float fillX, float fillWidth, float width) {
+    sf::RectangleShape fill({fillWidth, BarHeight});
+    fill.setPosition(fillX, BarTop);
+    fill.setFillColor(sf::Color::Red);
+    target.draw(fill);
+    sf::RectangleShape frame({width, BarHeight});
+    frame.setPosition(frameX, BarTop);
+    frame.setFillColor(sf::Color::Transparent);
+    frame.setOutlineColor(sf::Color::White);
+    frame.setOutlineThickness(2);
+    target.draw(frame);
+}
+
+void playAnnouncer(const char* name) {
+    g::audio.playSound(g::save.getSound(name), false);
+}
+
+// The announcer calls each round's start and end once, when its caption first shows.
+void announce(Game& game) {
+    Game::State& state = game.state;
+    if (state.timer > (game.roundTime + 1) * 60) return;
+    if (state.timer > game.roundTime * 60) {
+        if (!state.fightAnnounced) playAnnouncer("announcer_fight");
+        state.fightAnnounced = true;
+    } else if (state.roundResult == 1 || state.roundResult == 2) {
+        if (!state.endAnnounced) playAnnouncer(state.roundResult == 1 ? "announcer_ko" : "announcer_timeup");
+        state.endAnnounced = true;
+    }
+}
+} // namespace
+
+void drawStageTexture(sf::RenderTarget& target, const sf::Texture* texture) {
+    if (texture == nullptr) return;
+    const Camera& camera = g::video.camera;
+    const Vector2 size = targetSize(target);
+    const float left = StageBounds.x;
+    const float right = StageBounds.x + StageBounds.w;
+    const float top = StageBounds.y;
+    const float bottom = StageBounds.y - StageBounds.h;
+    const float w = static_cast<float>(texture->getSize().x);
+    const float h = static_cast<float>(texture->getSize().y);
+    QuadBatch batch(target);
+    batch.add(texture, std::array<sf::Vertex, 4>{
+                           sf::Vertex(camera.getScreen(Vector2(left, top), size), sf::Vector2f(0, 0)),
+                           sf::Vertex(camera.getScreen(Vector2(right, top), size), sf::Vector2f(w, 0)),
+                           sf::Vertex(camera.getScreen(Vector2(right, bottom), size), sf::Vector2f(w, h)),
+                           sf::Vertex(camera.getScreen(Vector2(left, bottom), size), sf::Vector2f(0, h)),
+                       });
+}
+
+void drawStage(sf::RenderTarget& target, int index) {
+    drawStageTexture(target, g::save.getStage(index));
+}
+void drawStage(int index) {
+    drawStage(g::video, index);
+}
+
+void drawHealthBars(sf::RenderTarget& target, int health0, int health1) {
+    const float width = (targetWidth(target) - 96) / 2;
+    // Both fills keep their inner end at the middle gap and empty from the outer edge.
+    const float fill0 = static_cast<float>(health0) * width / 100;
+    const float fill1 = static_cast<float>(health1) * width / 100;
+    drawBar(target, 32, 32 + width * (1 - static_cast<float>(health0) / 100), fill0, width);
+    drawBar(target, 64 + width, 64 + width, fill1, width);
+}
+
+void drawHealthBars(sf::RenderTarget& target, Player::Others players) {
+    int health[2] = {0, 0};
+    bool found[2] = {false, false};
+    for (const Player& p : players) {
+        if (p.team < 0 || p.team > 1 || found[p.team] || !p.taggedIn(players)) continue;
+        health[p.team] = p.state.health;
+        found[p.team] = true;
+    }
+    drawHealthBars(target, health[0], health[1]);
+}
+
+void drawHealthBars(Player::Others players) {
+    drawHealthBars(g::video, players);
+}
+void drawHealthBars(Player* players, int count) {
+    drawHealthBars(Player::Others(players, count));
+}
+
+std::string getRoundTokens(int wins, int roundsToWin, bool leftSide) {
+    std::string tokens;
+    for (int i = 0; i < roundsToWin; i++) {
+        const char token = i < wins ? 'X' : 'O';
+        if (leftSide)
+            tokens.insert(tokens.begin(), token);
+        else
+            tokens.push_back(token);
+    }
+    return tokens;
+}
+
+void drawRoundTokens(sf::RenderTarget& target, int wins0, int wins1, int roundsToWin) {
+    const sf::Font* font = g::save.getFont("fight");
+    if (font == nullptr) return;
+    const float middle = targetWidth(target) / 2;
+    sf::Text left(getRoundTokens(wins0, roundsToWin, true), *font, TokenSize);
+    left.setFillColor(sf::Color::White);
+    left.setPosition(middle - 32 - left.getLocalBounds().width, 64);
+    target.draw(left);
+    sf::Text right(getRoundTokens(wins1, roundsToWin, false), *font, TokenSize);
+    right.setFillColor(sf::Color::White);
+    right.setPosition(middle + 32, 64);
+    target.draw(right);
+}
+
+void drawRoundTokens(int wins0, int wins1, int roundsToWin) {
+    drawRoundTokens(g::video, wins0, wins1, roundsToWin);
+}
+
+std::string getRematchText(int vote) {
+    return vote == 1 ? "Rematch [X]" : "Rematch [ ]";
+}
+
+std::string getClockText(const Game& game) {
+    const int timer = game.state.timer;
+    if (timer < 0 || timer >= game.roundTime * 60) return "";
+    return std::to_string(timer / 60);
+}
+
+std::string getCaptionText(const Game& game) {
+    const Game::State& state = game.state;
+    if (state.timer > (game.roundTime + 1) * 60) return "Round " + std::to_string(state.round);
+    if (state.timer > game.roundTime * 60) return "Fight!";
+    if (state.roundResult == 1) return "KO";
+    if (state.roundResult == 2) return "Time Up";
+    return "";
+}
+
+void drawCaption(sf::RenderTarget& target, const sf::Font* font, const std::string& text, sf::Color fill,
+                 float y) {
+    if (font == nullptr || text.empty()) return;
+    sf::Text caption(text, *font, CaptionSize);
+    caption.setFillColor(fill);
+    caption.setOutlineColor(sf::Color::Black);
+    caption.setOutlineThickness(1);
+    caption.setPosition(targetWidth(target) / 2 - caption.getLocalBounds().width / 2, y);
+    target.draw(caption);
+}
+
+void drawMatch(sf::RenderTarget& target, Game& game) {
+    const Player::Others fighters(game.players, static_cast<size_t>(game.playerCount));
+    const sf::Font* font = g::save.getFont("Anton-Regular");
+    drawStage(target, 0);
+    drawHealthBars(target, fighters);
+    drawRoundTokens(target, game.state.wins[0], game.state.wins[1], game.roundsToWin);
+    if (game.state.matchOver) {
+        for (int i = 0; i < game.playerCount; i++)
+            drawCaption(target, font, getRematchText(game.state.rematch[i]), sf::Color::White,
+                        static_cast<float>(128 + 72 * i));
+    }
+    drawCaption(target, font, getClockText(game), sf::Color::White, 0);
+    for (int i = 0; i < game.playerCount; i++)
+        game.players[i].draw(&target);
+    drawCaption(target, font, getCaptionText(game), sf::Color::Red, targetSize(target).y / 2);
+    announce(game);
+}
+
+void Game::draw() {
+    drawMatch(g::video, *this);
+}
+
+void shakeForHitStop(Skeleton& skeleton, int freeze) {
+    if (freeze >= 0) return;
+    const float shift = static_cast<float>(2 * std::sin(static_cast<double>(freeze)));
+    for (Vector2& joint : skeleton.joints)
+        joint.x += shift;
+}
+
+void Player::draw(sf::RenderTarget* target) {
+    Skeleton skeleton = getSkeleton();
+    shakeForHitStop(skeleton, state.freeze);
+    skeleton.draw(target, getClothes(), state.lookAngle);
+}
+
+std::vector<Clothing> Player::getClothes() const {
+    std::vector<Clothing> clothes;
+    if (const Clothing* skin = g::save.getClothing("skin")) clothes.push_back(*skin);
+    for (const Config::Cloth& cloth : config.clothes) {
+        const Clothing* item = g::save.getClothing(cloth.name);
+        if (item == nullptr) continue;
+        Clothing tinted = *item;
+        tinted.color =
+            sf::Color(static_cast<sf::Uint8>(cloth.r & 0xFF), static_cast<sf::Uint8>(cloth.g & 0xFF),
+                      static_cast<sf::Uint8>(cloth.b & 0xFF), 255);
+        clothes.push_back(tinted);
+    }
+    return clothes;
+}

@@ -1,0 +1,212 @@
+#include "app/globals.h"
+#include "fight/game_state.h"
+#include "fight/game_tools.h"
+#include "model/clothing.h"
+
+#include <SFML/Graphics/Font.hpp>
+#include <SFML/Graphics/Image.hpp>
+#include <SFML/Graphics/RenderTexture.hpp>
+#include <SFML/Graphics/Texture.hpp>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+sf::Image snapshot(sf::RenderTexture& target) {
+    target.display();
+    return target.getTexture().copyToImage();
+}
+
+TEST(HealthBarsTest, FillsFromTheMiddleGapOnA1280PixelTarget) {
+    sf::RenderTexture target;
+    ASSERT_TRUE(target.create(1280, 96));
+    struct Probe {
+        int health0, health1;
+        unsigned x;
+        sf::Color expected;
+    };
+    const sf::Color red = sf::Color::Red, white = sf::Color::White, black = sf::Color::Black;
+    const Probe probes[] = {
+        {25, 100, 31, white}, {25, 100, 100, black}, {25, 100, 475, black},  {25, 100, 476, red},
+        {25, 100, 623, red},  {25, 100, 625, white}, {25, 100, 640, black},  {25, 100, 655, white},
+        {25, 100, 657, red},  {25, 100, 1247, red},  {25, 100, 1249, white}, {25, 100, 1252, black},
+        {0, 0, 623, black},   {0, 0, 657, black},    {0, 60, 1010, red},     {0, 60, 1012, black},
+    };
+    for (const Probe& p : probes) {
+        target.clear(black);
+        drawHealthBars(target, p.health0, p.health1);
+        EXPECT_EQ(snapshot(target).getPixel(p.x, 48), p.expected)
+            << p.health0 << "/" << p.health1 << " at x " << p.x;
+    }
+}
+
+TEST(HealthBarsTest, FollowsTheTeamMemberInPlay) {
+    sf::RenderTexture target;
+    ASSERT_TRUE(target.create(1280, 96));
+    Player players[4];
+    const int teams[4] = {0, 0, 1, 1};
+    const int healths[4] = {100, 40, 100, 100};
+    for (int i = 0; i < 4; i++) {
+        players[i].id = i;
+        players[i].team = teams[i];
+        players[i].state.health = healths[i];
+    }
+    players[0].state.tagOrder = 1; // tagged out: its partner fights
+    target.clear();
+    drawHealthBars(target, Player::Others(players, 4));
+    const sf::Image image = snapshot(target);
+    // Health 40 of 592 pixels: the fill starts at 32 + 0.6 * 592 = 387.2.
+    EXPECT_EQ(image.getPixel(386, 48), sf::Color::Black);
+    EXPECT_EQ(image.getPixel(388, 48), sf::Color::Red);
+}
+
+TEST(MatchTextTest, RoundTokensPutWonRoundsNearestTheMiddle) {
+    struct Case {
+        int wins, roundsToWin;
+        bool left;
+        const char* expected;
+    };
+    for (const Case& c : {Case{1, 3, true, "OOX"}, Case{2, 3, false, "XXO"}, Case{0, 3, true, "OOO"},
+                          Case{3, 3, false, "XXX"}, Case{2, 5, true, "OOOXX"}}) {
+        EXPECT_EQ(getRoundTokens(c.wins, c.roundsToWin, c.left), c.expected) << c.wins << " " << c.left;
+    }
+}
+
+TEST(MatchTextTest, RematchRowShowsOnlyAYesVoteTicked) {
+    EXPECT_EQ(getRematchText(1), "Rematch [X]");
+    EXPECT_EQ(getRematchText(-1), "Rematch [ ]");
+    EXPECT_EQ(getRematchText(0), "Rematch [ ]");
+}
+
+TEST(MatchTextTest, CaptionAndClockFollowTheRoundTimeline) {
+    struct Case {
+        int timer, roundResult;
+        const char* caption;
+        const char* clock;
+    };
+    const Case cases[] = {
+        {6119, 0, "Round 2", ""}, {6001, 0, "Round 2", ""}, {6000, 0, "Fight!", ""}, {5941, 0, "Fight!", ""},
+        {5940, 0, "", ""},        {5939, 0, "", "98"},      {60, 0, "", "1"},        {0, 1, "KO", "0"},
+        {-1, 1, "KO", ""},        {-240, 2, "Time Up", ""},
+    };
+    Game game;
+    game.roundTime = 99;
+    game.state.round = 2;
+    for (const Case& c : cases) {
+        game.state.timer = c.timer;
+        game.state.roundResult = c.roundResult;
+        EXPECT_EQ(getCaptionText(game), c.caption) << c.timer;
+        EXPECT_EQ(getClockText(game), c.clock) << c.timer;
+    }
+}
+
+TEST(MatchDrawTest, AnnouncesEachCaptionOnce) {
+    sf::RenderTexture target;
+    ASSERT_TRUE(target.create(320, 180));
+    struct Case {
+        int timer, roundResult;
+        bool fight, end;
+    };
+    for (const Case& c :
+         {Case{6100, 0, false, false}, Case{6000, 0, true, false}, Case{3000, 0, false, false},
+          Case{-10, 1, false, true}, Case{-10, 2, false, true}}) {
+        Game game;
+        game.playerCount = 2;
+        game.roundsToWin = 3;
+        game.roundTime = 99;
+        game.state.timer = c.timer;
+        game.state.roundResult = c.roundResult;
+        drawMatch(target, game);
+        EXPECT_EQ(game.state.fightAnnounced, c.fight) << c.timer;
+        EXPECT_EQ(game.state.endAnnounced, c.end) << c.timer;
+    }
+}
+
+TEST(MatchDrawTest, CaptionIsCentredBelowItsTop) {
+    sf::Font font;
+    ASSERT_TRUE(font.loadFromFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+    sf::RenderTexture target;
+    ASSERT_TRUE(target.create(1280, 400));
+    for (const float y : {128.0f, 200.0f}) {
+        target.clear();
+        drawCaption(target, &font, "Rematch [X]", sf::Color::White, y);
+        const sf::Image image = snapshot(target);
+        unsigned left = 1280, right = 0, top = 400;
+        for (unsigned py = 0; py < 400; py++)
+            for (unsigned px = 0; px < 1280; px++)
+                if (image.getPixel(px, py).r > 128) {
+                    left = std::min(left, px);
+                    right = std::max(right, px);
+                    top = std::min(top, py);
+                }
+        ASSERT_LT(left, right) << "nothing drawn";
+        EXPECT_NEAR((left + right) / 2.0, 640, 6);
+        EXPECT_GE(top, y);
+        EXPECT_LT(top, y + 32);
+    }
+}
+
+TEST(MatchDrawTest, StageFillsTheArena) {
+    sf::Image picture;
+    picture.create(2, 2);
+    picture.setPixel(0, 0, sf::Color::Red);
+    picture.setPixel(1, 0, sf::Color::Green);
+    picture.setPixel(0, 1, sf::Color::Blue);
+    picture.setPixel(1, 1, sf::Color::White);
+    sf::Texture texture;
+    ASSERT_TRUE(texture.loadFromImage(picture));
+    sf::RenderTexture target;
+    ASSERT_TRUE(target.create(768, 256));
+    g::video.camera = {-384, 224, 768, 256}; // one pixel per unit, the whole arena
+    target.clear();
+    drawStageTexture(target, &texture);
+    const sf::Image image = snapshot(target);
+    EXPECT_EQ(image.getPixel(1, 1), sf::Color::Red);
+    EXPECT_EQ(image.getPixel(766, 1), sf::Color::Green);
+    EXPECT_EQ(image.getPixel(1, 254), sf::Color::Blue);
+    EXPECT_EQ(image.getPixel(766, 254), sf::Color::White);
+}
+
+TEST(FighterDrawTest, HitStopShakesSideways) {
+    struct Case {
+        int freeze;
+        float shift;
+    };
+    for (const Case& c : {Case{-5, 1.9178485f}, Case{-1, -1.6829420f}, Case{0, 0}, Case{4, 0}}) {
+        Skeleton skeleton;
+        for (int i = 0; i < Skeleton::JointCount; i++)
+            skeleton.joints[i] = {static_cast<float>(i), 1};
+        shakeForHitStop(skeleton, c.freeze);
+        for (int i = 0; i < Skeleton::JointCount; i++) {
+            EXPECT_NEAR(skeleton.joints[i].x, static_cast<float>(i) + c.shift, 1e-5) << c.freeze;
+            EXPECT_EQ(skeleton.joints[i].y, 1);
+        }
+    }
+}
+
+TEST(FighterDrawTest, ClothesAreSkinThenTintedWornItemsTheStoreHas) {
+    auto skin = std::make_unique<Clothing>();
+    skin->name = "skin";
+    auto hat = std::make_unique<Clothing>();
+    hat->name = "drawTestHat";
+    sf::Texture texture;
+    hat->textures[ClothingPart::Head] = &texture;
+    g::save.clothingCache["skin"] = std::move(skin);
+    g::save.clothingCache["drawTestHat"] = std::move(hat);
+
+    Player player;
+    player.config.clothes = {{"drawTestMissing", 1, 2, 3}, {"drawTestHat", 0x1FF, 0x280, -1}};
+    const std::vector<Clothing> clothes = player.getClothes();
+    g::save.clothingCache.erase("drawTestHat");
+
+    ASSERT_EQ(clothes.size(), 2u);
+    EXPECT_EQ(clothes[0].name, "skin");
+    EXPECT_EQ(clothes[0].color, sf::Color::White);
+    EXPECT_EQ(clothes[1].name, "drawTestHat");
+    EXPECT_EQ(clothes[1].color, sf::Color(0xFF, 0x80, 0xFF, 255));
+    EXPECT_EQ(clothes[1].textures[ClothingPart::Head], &texture);
+    EXPECT_EQ(g::save.getClothing("drawTestHat"), nullptr)
+        << "the store's own item stays untinted and removable";
+}
+} // namespace
