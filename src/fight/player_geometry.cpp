@@ -93,7 +93,7 @@ int Player::getKeyFrame() const {
     if (!animation) return 0;
     // The last keyframe that has started by now, so past the end it stays the last one.
     int index = 0;
-    int start = 0;
+    int64_t start = 0;
     for (int k = 0; k < animation->getKeyFrameCount(); k++) {
         if (start <= state.moveFrame) index = k;
         start += animation->keyFrames[k].duration;

@@ -1,0 +1,143 @@
+#include "support/sim_fixture.h"
+
+#include <SFML/Audio/SoundBuffer.hpp>
+
+#include <cstring>
+#include <vector>
+
+namespace sim {
+namespace {
+const char* const FightSounds[] = {"block",   "hit_light", "hit_hard", "round_1",     "round_2",
+                                   "round_3", "round_4",   "round_5",  "round_final", "sim_swish"};
+const char* const Tracks[] = {"Metalmania", "Rocket Power", "Exhilarate", "Ready Aim Fire"};
+} // namespace
+
+Button::Flag press(std::string_view keys) {
+    Button::Flag flag;
+    for (const char c : keys) {
+        switch (c) {
+        case 'u':
+            flag.Up = 1;
+            break;
+        case 'd':
+            flag.Down = 1;
+            break;
+        case 'l':
+            flag.Left = 1;
+            break;
+        case 'r':
+            flag.Right = 1;
+            break;
+        case 'A':
+            flag.A = 1;
+            break;
+        case 'B':
+            flag.B = 1;
+            break;
+        case 'C':
+            flag.C = 1;
+            break;
+        case 'D':
+            flag.D = 1;
+            break;
+        case 'P':
+            flag.Taunt = 1;
+            break;
+        default:
+            ADD_FAILURE() << "unknown key " << c;
+        }
+    }
+    return flag;
+}
+
+void registerSounds(const std::vector<const char*>& names, bool music) {
+    const std::vector<sf::Int16> samples(22050, 0);
+    for (const char* name : names) {
+        auto& slot = music ? g::save.musicCache[name] : g::save.soundCache[name];
+        if (slot) continue;
+        slot = std::make_unique<sf::SoundBuffer>();
+        slot->loadFromSamples(samples.data(), samples.size(), 1, 22050);
+    }
+}
+
+void silence() {
+    for (sf::Sound& voice : g::audio.sounds)
+        voice.stop();
+    g::audio.music.stop();
+}
+
+int timesPlayed(const char* name) {
+    const auto found = g::save.soundCache.find(name);
+    if (found == g::save.soundCache.end()) return 0;
+    int count = 0;
+    for (const sf::Sound& voice : g::audio.sounds)
+        if (voice.getBuffer() == found->second.get() && voice.getStatus() != sf::Sound::Stopped) count++;
+    return count;
+}
+
+std::string currentMusic() {
+    for (const char* track : Tracks) {
+        const auto found = g::save.musicCache.find(track);
+        if (found != g::save.musicCache.end() && g::audio.music.getBuffer() == found->second.get())
+            return track;
+    }
+    return "";
+}
+
+::testing::AssertionResult sameSnapshot(const Game::SaveState& a, const Game::SaveState& b) {
+    // Copy field by field into zeroed records, so padding bytes never differ.
+    const auto canonical = [](const Game::SaveState& s) {
+        Game::SaveState out;
+        std::memset(static_cast<void*>(&out), 0, sizeof out);
+        out.state.done = s.state.done;
+        out.state.matchOver = s.state.matchOver;
+        out.state.endAnnounced = s.state.endAnnounced;
+        out.state.fightAnnounced = s.state.fightAnnounced;
+        std::memcpy(out.state.rematch, s.state.rematch, sizeof s.state.rematch);
+        out.state.roundResult = s.state.roundResult;
+        out.state.slowMotion = s.state.slowMotion;
+        out.state.round = s.state.round;
+        std::memcpy(out.state.wins, s.state.wins, sizeof s.state.wins);
+        out.state.timer = s.state.timer;
+        out.state.musicStarted = s.state.musicStarted;
+        out.state.finalMusicStarted = s.state.finalMusicStarted;
+        for (int i = 0; i < 4; i++)
+            out.players[i] = s.players[i]; // no padding: 4-byte fields only
+        return out;
+    };
+    static_assert(sizeof(Player::State) % 4 == 0);
+    const Game::SaveState x = canonical(a);
+    const Game::SaveState y = canonical(b);
+    if (std::memcmp(&x, &y, sizeof x) == 0) return ::testing::AssertionSuccess();
+    auto result = ::testing::AssertionFailure();
+    if (std::memcmp(&x.state, &y.state, sizeof x.state) != 0)
+        result << "match state differs (timer " << a.state.timer << " vs " << b.state.timer << ")";
+    for (int i = 0; i < 4; i++)
+        if (std::memcmp(&x.players[i], &y.players[i], sizeof x.players[i]) != 0)
+            result << " fighter " << i << " differs";
+    return result;
+}
+
+void SimTest::SetUp() {
+    config = registerMoveset();
+    registerSounds({std::begin(FightSounds), std::end(FightSounds)});
+    registerSounds({Tracks[0], Tracks[1], Tracks[2], Tracks[3]}, true);
+    silence();
+}
+
+void SimTest::startMatch(Game& game, int count, int roundTime) {
+    for (int i = 0; i < count; i++)
+        game.players[i].setConfig(config);
+    game.init(count, 3, roundTime);
+    while (game.state.timer > roundTime * 60)
+        game.advanceFrame();
+    silence();
+}
+
+void SimTest::step(Game& game, std::initializer_list<std::string_view> inputs) {
+    int i = 0;
+    for (const std::string_view keys : inputs)
+        game.players[i++].input = press(keys);
+    game.advanceFrame();
+}
+} // namespace sim
