@@ -80,4 +80,12 @@ public:
     std::string getServer(int index) const;
     std::string getNetworkAddress() const;
     int getPort() const;
+
+    // Objects replaced by a reload: references to them may still be held, so they live on.
+    std::vector<std::shared_ptr<void>> retired;
+
+private:
+    template <class T, class Load>
+    T* lookUp(std::map<std::string, std::unique_ptr<T>>& cache, const std::filesystem::path& path,
+              bool keyByStem, Load load);
 };

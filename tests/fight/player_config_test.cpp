@@ -1,0 +1,208 @@
+#include "fight/player_config.h"
+
+#include "app/globals.h"
+#include "services/file_io.h"
+#include "support/store_workdir.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+namespace {
+// The text of a 42-string array, empty but for the given slots.
+std::string stringArray(std::initializer_list<std::pair<int, const char*>> set = {}) {
+    std::array<std::string, Move::Total> values;
+    for (const auto& [slot, value] : set)
+        values[slot] = value;
+    std::string text = "[";
+    for (int i = 0; i < Move::Total; i++)
+        text += (i ? ",\"" : "\"") + values[i] + "\"";
+    return text + "]";
+}
+
+// A configuration that differs from the default everywhere a merge could touch.
+PlayerConfig dressedFighter() {
+    PlayerConfig config;
+    config.clothes = {{"skin", 10, 20, 30}, {"hat", 1, 2, 3}};
+    for (int i = 0; i < Move::Total; i++) {
+        config.moves[i] = "move" + std::to_string(i);
+        config.motions[i] = "236A";
+    }
+    return config;
+}
+
+TEST(PlayerConfigTest, WritesCompactSortedText) {
+    EXPECT_EQ(PlayerConfig{}.saveToText(),
+              "{\"motions\":" + stringArray() + ",\"moves\":" + stringArray() + "}");
+
+    PlayerConfig config;
+    config.clothes = {{"h\xC3\xA9t \"1\"\\\t", 300, 0, -1}};
+    config.moves[Move::Stand] = "Stand";
+    config.motions[Move::Jump] = "8"; // stance slots keep a motion too
+    config.motions[Move::Custom00] = "2A+B";
+    EXPECT_EQ(config.saveToText(),
+              "{\"clothes\":[{\"b\":-1,\"g\":0,\"name\":\"h\xC3\xA9t \\\"1\\\"\\\\\\t\",\"r\":300}],"
+              "\"motions\":" +
+                  stringArray({{Move::Jump, "8"}, {Move::Custom00, "2A+B"}}) +
+                  ",\"moves\":" + stringArray({{Move::Stand, "Stand"}}) + "}");
+}
+
+TEST(PlayerConfigTest, TextRoundTripsIntoADefault) {
+    PlayerConfig config = dressedFighter();
+    config.clothes.push_back({"tab\tand\nline", 255, 0, 128});
+    config.moves[Move::Custom24] = "\xE6\x8B\xB3"; // non-ASCII names survive
+    PlayerConfig loaded;
+    loaded.loadFromText(config.saveToText());
+    EXPECT_EQ(loaded, config);
+}
+
+TEST(PlayerConfigTest, LoadingMergesOnlyWhatTheTextHoldsWithTheRightKinds) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::function<void(PlayerConfig&)> change; // what the text does to dressedFighter()
+    };
+    auto unchanged = [](PlayerConfig&) {};
+    std::string fifty = "[";
+    for (int i = 0; i < 50; i++)
+        fifty += (i ? ",\"n" : "\"n") + std::to_string(i) + "\"";
+    fifty += "]";
+    const std::vector<Case> cases = {
+        {"not json", "{\"moves\":[\"a\"]", unchanged},
+        {"comment", "{/**/\"moves\":[\"a\"]}", unchanged},
+        {"empty", "", unchanged},
+        {"array", "[\"a\",\"b\"]", unchanged},
+        {"string", "\"moves\"", unchanged},
+        {"null", "null", unchanged},
+        {"empty object", "{}", unchanged},
+        {"wrong kinds", R"({"clothes":"skin","moves":{"0":"a"},"motions":7})", unchanged},
+        {"default text keeps clothes", PlayerConfig{}.saveToText(),
+         [](PlayerConfig& c) { c.moves = {}, c.motions = {}; }},
+        {"three moves", R"({"moves":["a","b","c"]})",
+         [](PlayerConfig& c) { c.moves[0] = "a", c.moves[1] = "b", c.moves[2] = "c"; }},
+        {"fifty moves", "{\"moves\":" + fifty + "}",
+         [](PlayerConfig& c) {
+             for (int i = 0; i < Move::Total; i++)
+                 c.moves[i] = "n" + std::to_string(i);
+         }},
+        {"mixed kinds in motions", R"({"motions":["6A",5,null,"",["x"]]})",
+         [](PlayerConfig& c) { c.motions[0] = "6A", c.motions[3] = ""; }},
+        {"no clothes", R"({"clothes":[]})", [](PlayerConfig& c) { c.clothes.clear(); }},
+        {"colour without a name is not read", R"({"clothes":[{"r":10}]})",
+         [](PlayerConfig& c) { c.clothes = {PlayerConfig::Cloth{}}; }},
+        {"cloth kinds",
+         R"({"clothes":[{"name":"hat","r":300,"g":1.0,"b":"7"},5,"x",{"name":5,"r":1},{"b":2,"name":"cap"}]})",
+         [](PlayerConfig& c) {
+             c.clothes = {{"hat", 300, 128, 128}, {}, {"cap", 128, 128, 2}};
+         }},
+    };
+    for (const Case& c : cases) {
+        PlayerConfig config = dressedFighter();
+        PlayerConfig expected = dressedFighter();
+        c.change(expected);
+        config.loadFromText(c.text);
+        EXPECT_EQ(config, expected) << c.name;
+    }
+}
+
+TEST(PlayerConfigTest, FilesAreReplacedWholeAndReadBack) {
+    StoreWorkDir workDir;
+    const PlayerConfig config = dressedFighter();
+    writeTextFile("fighter.json", "an older and much longer fighter file that must not leave a tail behind");
+    config.saveToFile("fighter.json");
+    EXPECT_EQ(readWholeFile("fighter.json"), config.saveToText());
+    EXPECT_FALSE(std::filesystem::exists("fighter.json.tmp"));
+
+    PlayerConfig loaded;
+    loaded.loadFromFile("fighter.json");
+    EXPECT_EQ(loaded, config);
+
+    // Unreadable or missing files change nothing; a missing directory writes nothing.
+    loaded.loadFromFile("missing.json");
+    writeTextFile("broken.json", "{\"moves\":[\"x\"");
+    loaded.loadFromFile("broken.json");
+    EXPECT_EQ(loaded, config);
+    config.saveToFile("nowhere/fighter.json");
+    EXPECT_FALSE(std::filesystem::exists("nowhere"));
+}
+
+// Animations of known categories placed in the global store for the price look-ups.
+class PointsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::pair<const char*, int> entries[] = {
+            {"ptNormal", MoveCategory::Normal},
+            {"ptCommandNormal", MoveCategory::CommandNormal},
+            {"ptSpecial", MoveCategory::Special},
+            {"ptSuper", MoveCategory::Super},
+            {"ptGrab", MoveCategory::Grab},
+            {"ptAirNormal", MoveCategory::AirNormal},
+            {"ptAirCommandNormal", MoveCategory::AirCommandNormal},
+            {"ptAirSpecial", MoveCategory::AirSpecial},
+            {"ptAirSuper", MoveCategory::AirSuper},
+            {"ptAirGrab", MoveCategory::AirGrab},
+            {"ptStand", MoveCategory::Stand},
+        };
+        for (const auto& [name, category] : entries) {
+            auto animation = std::make_unique<Animation>();
+            animation->name = name;
+            animation->category = category;
+            g::save.animationCache[name] = std::move(animation);
+            names.push_back(name);
+        }
+    }
+    void TearDown() override {
+        for (const std::string& name : names)
+            g::save.animationCache.erase(name);
+    }
+
+    static int priceOf(const std::string& move, size_t motionLength, int slot = Move::Custom00) {
+        PlayerConfig config;
+        config.moves[slot] = move;
+        config.motions[slot] = std::string(motionLength, '6');
+        return config.calculatePoints();
+    }
+
+    std::vector<std::string> names;
+};
+
+TEST_F(PointsTest, CostFallsWithEveryFourCharactersOfMotion) {
+    struct Band {
+        size_t shortest, longest;
+        int cost[4]; // by base cost 1 to 4
+    };
+    const Band bands[] = {{0, 3, {1, 2, 3, 4}},   {4, 7, {1, 1, 2, 2}},   {8, 15, {0, 1, 1, 1}},
+                          {16, 23, {0, 0, 1, 1}}, {24, 31, {0, 0, 0, 1}}, {32, 40, {0, 0, 0, 0}}};
+    const std::vector<std::string> byBase[4] = {{"ptNormal", "ptGrab", "ptAirNormal", "ptAirGrab"},
+                                                {"ptCommandNormal", "ptAirCommandNormal"},
+                                                {"ptSpecial", "ptAirSpecial"},
+                                                {"ptSuper", "ptAirSuper"}};
+    for (const Band& band : bands)
+        for (size_t length = band.shortest; length <= band.longest; length++)
+            for (int base = 0; base < 4; base++)
+                for (const std::string& move : byBase[base])
+                    EXPECT_EQ(priceOf(move, length), band.cost[base]) << move << " length " << length;
+}
+
+TEST_F(PointsTest, OnlyKnownAttacksInCustomSlotsCost) {
+    EXPECT_EQ(priceOf("ptStand", 0), 0);
+    EXPECT_EQ(priceOf("unknown", 0), 0);
+    EXPECT_EQ(priceOf("", 0), 0);
+    EXPECT_EQ(priceOf("ptSuper", 0, Move::Stand), 0);
+    EXPECT_EQ(priceOf("ptSuper", 0, Move::Taunt), 0);
+    EXPECT_EQ(priceOf("ptSuper", 0, Move::Custom24), 4);
+
+    PlayerConfig config;
+    // The same animation twice costs twice; every custom slot counts.
+    config.moves[Move::Custom00] = config.moves[Move::Custom24] = "ptSpecial";
+    config.motions[Move::Custom00] = "236A";
+    config.motions[Move::Custom24] = "2A";
+    config.moves[Move::Custom10] = "ptNormal";
+    config.motions[Move::Custom10] = "236236236A";
+    config.moves[Move::Custom11] = "ptAirSuper";
+    EXPECT_EQ(config.calculatePoints(), 2 + 3 + 0 + 4);
+}
+} // namespace

@@ -1,0 +1,121 @@
+#include "app/globals.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+namespace {
+// Works on the global voices: the audio device has room for exactly the 256 the game makes.
+class AudioManagerTest : public ::testing::Test {
+protected:
+    static sf::SoundBuffer silence(float seconds) {
+        std::vector<int16_t> samples(static_cast<size_t>(seconds * 22050));
+        sf::SoundBuffer buffer;
+        EXPECT_TRUE(buffer.loadFromSamples(samples.data(), samples.size(), 1, 22050));
+        return buffer;
+    }
+
+    // Polls until `done` holds; playback runs on the audio library's own thread.
+    template <class Done> static bool waitFor(Done done) {
+        for (int i = 0; i < 400 && !done(); i++)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return done();
+    }
+
+    void SetUp() override { stopAll(); }
+    void TearDown() override {
+        stopAll();
+        audio.setVolume(100);
+    }
+    void stopAll() {
+        for (sf::Sound& sound : audio.sounds)
+            sound.stop();
+        audio.music.stop();
+    }
+
+    AudioManager& audio = g::audio;
+    sf::SoundBuffer longSound = silence(5);
+    sf::SoundBuffer shortSound = silence(0.3f);
+};
+
+TEST_F(AudioManagerTest, PlaysOnEveryEffectVoiceThenDrops) {
+    for (int i = 0; i < AudioManager::VoiceCount; i++)
+        ASSERT_EQ(audio.playSound(&longSound, false), &audio.sounds[i]) << i;
+    for (const sf::Sound& sound : audio.sounds)
+        EXPECT_EQ(sound.getStatus(), sf::Sound::Playing);
+    EXPECT_EQ(audio.getFreeSound(), -1);
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(audio.playSound(&longSound, false), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Too many sounds playing\n");
+    // The music voice is not an effect voice.
+    EXPECT_EQ(audio.playMusic(&longSound), &audio.music);
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(audio.playSound(nullptr, true), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Invalid sound buffer provided\n");
+}
+
+TEST_F(AudioManagerTest, ReusesTheLowestVoiceThatIsStopped) {
+    EXPECT_EQ(audio.playSound(&shortSound, false), &audio.sounds[0]);
+    EXPECT_EQ(audio.playSound(&longSound, false), &audio.sounds[1]);
+    EXPECT_EQ(audio.playSound(&longSound, false), &audio.sounds[2]);
+    audio.sounds[1].pause();
+    ASSERT_TRUE(waitFor([&] { return audio.sounds[0].getStatus() == sf::Sound::Stopped; }));
+    sf::Sound* reused = audio.playSound(&longSound, false);
+    ASSERT_EQ(reused, &audio.sounds[0]);
+    EXPECT_EQ(reused->getBuffer(), &longSound);
+    // A paused voice is still taken.
+    EXPECT_EQ(audio.getFreeSound(), 3);
+}
+
+TEST_F(AudioManagerTest, PitchIsPlainUnlessAskedToVary) {
+    // Seed chosen so the drawn pitch differs from 1.
+    std::srand(3);
+    const int draw = std::rand() % 100;
+    ASSERT_NE(draw, 49);
+    std::srand(3);
+    sf::Sound* varied = audio.playSound(&longSound, true);
+    ASSERT_EQ(varied, &audio.sounds[0]);
+    EXPECT_EQ(varied->getPitch(), 1 + (draw - 49) / 200.0f);
+
+    varied->stop();
+    varied->setLoop(true);
+    sf::Sound* plain = audio.playSound(&longSound, false);
+    ASSERT_EQ(plain, &audio.sounds[0]);
+    EXPECT_EQ(plain->getPitch(), 1.0f);
+    EXPECT_FALSE(plain->getLoop());
+    EXPECT_EQ(plain->getPlayingOffset(), sf::Time::Zero);
+}
+
+TEST_F(AudioManagerTest, MusicReplacesTheTrackFromItsStart) {
+    sf::SoundBuffer other = silence(5);
+    EXPECT_EQ(audio.playMusic(nullptr), nullptr);
+    ASSERT_EQ(audio.playMusic(&longSound), &audio.music);
+    ASSERT_TRUE(waitFor([&] { return audio.music.getPlayingOffset() > sf::milliseconds(100); }));
+    const sf::Time reached = audio.music.getPlayingOffset();
+
+    ASSERT_EQ(audio.playMusic(&other), &audio.music);
+    EXPECT_EQ(audio.music.getBuffer(), &other);
+    EXPECT_EQ(audio.music.getStatus(), sf::Sound::Playing);
+    EXPECT_LT(audio.music.getPlayingOffset(), reached);
+    EXPECT_FALSE(audio.music.getLoop());
+    EXPECT_EQ(audio.playMusic(nullptr), nullptr);
+    EXPECT_EQ(audio.music.getBuffer(), &other);
+}
+
+TEST_F(AudioManagerTest, VolumeReachesEveryVoiceAndTheMusic) {
+    audio.playMusic(&longSound);
+    audio.setVolume(0);
+    EXPECT_EQ(audio.music.getVolume(), 0);
+    for (const sf::Sound& sound : audio.sounds)
+        EXPECT_EQ(sound.getVolume(), 0);
+    audio.setVolume(100);
+    EXPECT_EQ(audio.music.getVolume(), 100);
+    EXPECT_EQ(audio.sounds[AudioManager::VoiceCount - 1].getVolume(), 100);
+}
+} // namespace

@@ -1,0 +1,210 @@
+#include "app/globals.h"
+
+#include "support/store_workdir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+namespace fs = std::filesystem;
+
+namespace {
+// A small data set on disk and a store built over it.
+class SaveManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        writeTone("data/sounds/block.wav", 0.05f, 440);
+        writeTextFile("data/sounds/readme.txt", "not a sound");
+        writeTone("data/musics/Leaving Home.wav", 0.2f, 220);
+        fs::create_directories("data/fonts");
+        fs::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "data/fonts/Anton-Regular.ttf");
+        writeTextFile("data/moves/Jab.json", moveFileText("Normal"));
+        writeTextFile("data/moves/Fireball.json", moveFileText("Special", 3));
+        writeTextFile("data/moves/Broken.json", "{\"category\":");
+        writePng("data/stages/b.png", 16, 8, sf::Color::Blue);
+        writePng("data/stages/a.png", 8, 8, sf::Color::Red);
+        writePng(fs::path("data/clothing/skin") / ClothingPart::FileName[ClothingPart::Head], 4, 4,
+                 sf::Color::White);
+        writePng(fs::path("data/clothing/skin") / ClothingPart::FileName[ClothingPart::Thigh], 4, 8,
+                 sf::Color::White);
+        writePng(fs::path("data/clothing/hat") / ClothingPart::FileName[ClothingPart::Head], 4, 4,
+                 sf::Color::Green);
+        fs::create_directories("data/clothing/empty");
+        writeTextFile("save/player3.json", R"({"moves":["Stand"]})");
+        writeTextFile("save/serverList", "lobby.example:8080\nbackup.example\n");
+        store = std::make_unique<SaveManager>();
+    }
+
+    StoreWorkDir workDir;
+    std::unique_ptr<SaveManager> store;
+};
+
+TEST_F(SaveManagerTest, StartUpLoadsEveryAssetUnderItsBareName) {
+    ASSERT_NE(store->getSound("block"), nullptr);
+    EXPECT_EQ(store->getSoundList(), std::vector<std::string>{"block"});
+    EXPECT_EQ(store->getMusicList(), std::vector<std::string>{"Leaving Home"});
+    EXPECT_NE(store->getMusic("Leaving Home"), nullptr);
+    EXPECT_NE(store->getFont("Anton-Regular"), nullptr);
+    // A bare name that was never loaded opens nothing, even though a file of that stem exists.
+    EXPECT_EQ(store->getSound("readme"), nullptr);
+    EXPECT_EQ(store->getAnimation("Broken"), nullptr);
+}
+
+TEST_F(SaveManagerTest, FailedLoadsAreRetried) {
+    EXPECT_EQ(store->getSound("data/sounds/missing.wav"), nullptr);
+    writeTone("data/sounds/missing.wav", 0.05f, 880);
+    EXPECT_NE(store->getSound("data/sounds/missing.wav"), nullptr);
+    EXPECT_NE(store->getSound("missing"), nullptr);
+}
+
+TEST_F(SaveManagerTest, NeverOpensPathsOutsideData) {
+    // Every refused path names a real, loadable file.
+    writeTextFile("x", moveFileText("Normal"));
+    writeTextFile("moves/x", moveFileText("Normal"));
+    writePng("x.png", 4, 4, sf::Color::Red);
+    for (const fs::path& path : {fs::path("../moves/x"), fs::path("data/../x"), fs::path("moves/x"),
+                                 fs::path("x"), fs::absolute("data/moves/Jab.json")})
+        EXPECT_EQ(store->getAnimation(path), nullptr) << path;
+    for (const fs::path& path :
+         {fs::path("data/../x.png"), fs::path("x.png"), fs::absolute("data/stages/a.png")})
+        EXPECT_EQ(store->getTexture(path), nullptr) << path;
+    EXPECT_EQ(store->getAnimationsList(), (std::vector<std::string>{"Fireball", "Jab"}));
+}
+
+TEST_F(SaveManagerTest, TexturesAreKeyedByFullPathAndStagesAreSorted) {
+    sf::Texture* a = store->getTexture("data/stages/a.png");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(store->getTexture("data/stages/a.png"), a);
+    EXPECT_EQ(store->getTexture("a"), nullptr);
+    EXPECT_EQ(store->getTexture("a.png"), nullptr);
+
+    ASSERT_EQ(store->stages.size(), 2u);
+    EXPECT_EQ(store->stages[0], a);
+    EXPECT_EQ(store->stages[1], store->getTexture("data/stages/b.png"));
+    EXPECT_EQ(store->getStage(-3), a);
+    EXPECT_EQ(store->getStage(9), store->stages[1]);
+    for (int i = 0; i < 20; i++) {
+        const int stage = store->getRandomStage();
+        EXPECT_TRUE(stage == 0 || stage == 1) << stage;
+    }
+}
+
+TEST_F(SaveManagerTest, NoStagesGiveNullAndZero) {
+    store->stages.clear();
+    EXPECT_EQ(store->getStage(0), nullptr);
+    EXPECT_EQ(store->getRandomStage(), 0);
+}
+
+TEST_F(SaveManagerTest, FiltersAnimationsByCategoryInNameOrder) {
+    ASSERT_NE(store->getAnimation("Jab"), nullptr);
+    EXPECT_EQ(store->getAnimation("Jab")->category, MoveCategory::Normal);
+    EXPECT_EQ(store->getAnimation("Fireball")->getKeyFrameCount(), 3);
+    EXPECT_EQ(store->getAnimationsByFilter({MoveCategory::Special}), std::vector<std::string>{"Fireball"});
+    EXPECT_EQ(store->getAnimationsByFilter({MoveCategory::Normal, MoveCategory::Special}),
+              (std::vector<std::string>{"Fireball", "Jab"}));
+    EXPECT_TRUE(store->getAnimationsByFilter({MoveCategory::Super}).empty());
+}
+
+TEST_F(SaveManagerTest, ClothingIsKeyedByDirectoryAndSharesTheStoreTextures) {
+    EXPECT_EQ(store->getClothingList(), (std::vector<std::string>{"hat", "skin"}));
+    Clothing* skin = store->getClothing("skin");
+    ASSERT_NE(skin, nullptr);
+    EXPECT_EQ(skin->name, "skin");
+    // Items take their textures from the global store, as the game has only that one.
+    const fs::path head = fs::path("data/clothing/skin") / ClothingPart::FileName[ClothingPart::Head];
+    EXPECT_NE(skin->textures[ClothingPart::Head], nullptr);
+    EXPECT_EQ(skin->textures[ClothingPart::Head], g::save.getTexture(head));
+    EXPECT_EQ(skin->textures[ClothingPart::Foot], nullptr);
+    EXPECT_EQ(store->getClothing("empty"), nullptr);
+}
+
+TEST_F(SaveManagerTest, ReloadReplacesTheEntryButKeepsTheOldObjectAlive) {
+    sf::SoundBuffer* before = store->getSound("block");
+    ASSERT_NE(before, nullptr);
+    writeTone("data/sounds/block.wav", 0.1f, 440);
+    sf::SoundBuffer* after = store->getSound("data/sounds/block.wav");
+    ASSERT_NE(after, nullptr);
+    EXPECT_NE(after, before);
+    EXPECT_EQ(store->getSound("block"), after);
+    EXPECT_EQ(after->getSampleCount(), 2205u);
+    // A voice may still be playing the old buffer: it must still be readable.
+    EXPECT_EQ(before->getSampleCount(), 1102u);
+}
+
+TEST_F(SaveManagerTest, ServerListKeepsEveryLineRead) {
+    EXPECT_EQ(store->serverList, (std::vector<std::string>{"lobby.example:8080", "backup.example", ""}));
+    EXPECT_EQ(store->getServer(5), "");
+    EXPECT_EQ(store->getServer(-2), "lobby.example:8080");
+    EXPECT_EQ(store->getServer(1), "backup.example");
+
+    struct Case {
+        const char* content; // null: no file
+        std::vector<std::string> expected;
+    };
+    for (const Case& c : {Case{nullptr, {}}, Case{"", {""}}, Case{"a", {"a"}},
+                          Case{"a\r\n b \n\nc", {"a\r", " b ", "", "c"}}}) {
+        fs::remove("save/serverList");
+        if (c.content) writeTextFile("save/serverList", c.content);
+        store->serverList.clear();
+        store->loadServerList();
+        EXPECT_EQ(store->serverList, c.expected) << (c.content ? c.content : "(missing)");
+    }
+    EXPECT_EQ(store->getServer(0), "a\r");
+    store->serverList.clear();
+    EXPECT_EQ(store->getServer(0), "");
+}
+
+TEST_F(SaveManagerTest, PortIsFixedForTheRunAndJoinsTheAddress) {
+    const int port = store->getPort();
+    EXPECT_GE(port, 50000);
+    EXPECT_LE(port, 50999);
+    EXPECT_EQ(store->getPort(), port);
+    // The address service here is a closed port: no address, just the colon and the port.
+    EXPECT_EQ(store->networkAddress, "");
+    EXPECT_EQ(store->getNetworkAddress(), ":" + std::to_string(port));
+    store->networkAddress = "203.0.113.7";
+    EXPECT_EQ(store->getNetworkAddress(), "203.0.113.7:" + std::to_string(port));
+}
+
+TEST_F(SaveManagerTest, ButtonSeatOutOfRangeIsDefault) {
+    const Button::Config config = store->getButtonConfig(7);
+    EXPECT_EQ(config.index, -1);
+    for (int button : config.button)
+        EXPECT_EQ(button, 0);
+}
+
+TEST_F(SaveManagerTest, FighterSlotsLoadAtStartAndSaveInRange) {
+    EXPECT_EQ(store->getPlayerConfig(3).moves[0], "Stand");
+    EXPECT_EQ(store->getPlayerConfig(4), PlayerConfig{});
+
+    PlayerConfig config;
+    config.moves[Move::Custom00] = "Jab";
+    config.motions[Move::Custom00] = "236A";
+    for (int slot : {-1, 30})
+        store->savePlayerConfig(slot, config);
+    EXPECT_EQ(store->getPlayerConfig(-1), PlayerConfig{});
+    EXPECT_EQ(store->getPlayerConfig(30), PlayerConfig{});
+    EXPECT_FALSE(fs::exists("save/player30.json"));
+    EXPECT_FALSE(fs::exists("save/player-1.json"));
+
+    store->savePlayerConfig(4, config);
+    EXPECT_EQ(store->getPlayerConfig(4), config);
+    SaveManager reloaded;
+    EXPECT_EQ(reloaded.getPlayerConfig(4), config);
+    EXPECT_EQ(reloaded.getPlayerConfig(3).moves[0], "Stand");
+}
+
+TEST(SaveManagerEmptyTest, MissingDirectoriesGiveAnEmptyStore) {
+    StoreWorkDir workDir;
+    SaveManager store;
+    EXPECT_TRUE(store.getSoundList().empty());
+    EXPECT_TRUE(store.getAnimationsList().empty());
+    EXPECT_TRUE(store.getClothingList().empty());
+    EXPECT_TRUE(store.serverList.empty());
+    // Saving without a save/ directory writes nothing and must not fail loudly.
+    fs::remove_all("save");
+    store.savePlayerConfig(0, PlayerConfig{});
+    EXPECT_FALSE(fs::exists("save"));
+}
+} // namespace
