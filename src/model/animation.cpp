@@ -92,9 +92,14 @@ Frame Animation::getFrame(int frame) const {
     const Position at = locate(frame);
     if (at.index < 0) return Frame{};
     const Frame& current = keyFrames[at.index];
-    Frame result = current;
-    if (at.frame != at.start) result.sound.clear();
-    if (cancelSuppressed(current, at)) result.cancel = false;
+    Frame result;
+    result.duration = current.duration;
+    result.skeleton = current.skeleton;
+    result.impulse = current.impulse;
+    result.cancel = current.cancel && !cancelSuppressed(current, at);
+    if (at.frame == at.start) result.sound = current.sound;
+    result.hitBoxes = current.hitBoxes;
+    result.hurtBoxes = current.hurtBoxes;
     if (at.index + 1 < getKeyFrameCount()) {
         result.duration = current.duration - (at.frame - at.start);
         interpolate(result.skeleton, current, keyFrames[at.index + 1], at.frame - at.start);
