@@ -21,6 +21,9 @@ if [ -z "${DISPLAY:-}" ]; then
     done
 fi
 export ALSOFT_DRIVERS=null
+# Sanitizer settings of the test build: leaks in the GL and audio drivers are not ours to fix.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 
 cd "$SKIRMORA_ROOT/build/test"
 status=0

@@ -135,6 +135,9 @@ void Render(sf::RenderWindow& window) {
     window.pushGLStates();
     ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
     window.popGLStates();
+    // popGLStates brings back the states from before the push, which SFML's own cache does not
+    // know about (before the first SFML draw they are a fresh context's); make them SFML's again.
+    window.resetGLStates();
 }
 
 void Shutdown() {

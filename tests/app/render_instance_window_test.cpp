@@ -1,0 +1,115 @@
+#include "app/globals.h"
+#include "platform/imgui_sfml.h"
+
+#include <SFML/Window/VideoMode.hpp>
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include "platform/x11_probe.h"
+
+namespace {
+
+void setVideo(int width, int height, int displayMode) {
+    g::save.width = width;
+    g::save.height = height;
+    g::save.displayMode = displayMode;
+    g::save.vsync = false;
+}
+
+class GameWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setVideo(640, 480, DisplayMode::Window);
+        if (!g::video.isOpen())
+            g::video.init("Window test");
+        else
+            g::video.reload();
+        ASSERT_TRUE(g::video.isOpen());
+    }
+    void TearDown() override {
+        if (g::video.imguiFrameOpen) g::video.display();
+    }
+};
+
+TEST_F(GameWindow, ReloadMakesTheWindowOfEachDisplayMode) {
+    const sf::VideoMode best = sf::VideoMode::getFullscreenModes().front();
+    const int fullWidth = static_cast<int>(best.width);
+    const int fullHeight = static_cast<int>(best.height);
+    const struct {
+        int mode;
+        int width;
+        int height;
+        bool closeButton;
+        bool undecorated;
+        bool fullscreen;
+    } cases[] = {
+        {DisplayMode::Window, 800, 600, true, false, false},
+        {DisplayMode::Borderless, 700, 500, false, true, false},
+        {DisplayMode::Fullscreen, fullWidth, fullHeight, false, false, true},
+        {7, fullWidth, fullHeight, false, false, true},
+        {-1, fullWidth, fullHeight, false, false, true},
+        {DisplayMode::Window, 640, 480, true, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode);
+        setVideo(c.width, c.height, c.mode);
+        g::video.camera = Camera{5, 5, 1, 1};
+        g::video.reload();
+        ASSERT_TRUE(g::video.isOpen());
+        EXPECT_EQ(g::video.getSize(), sf::Vector2u(c.width, c.height));
+        EXPECT_EQ(g::video.camera.x, 0);
+        EXPECT_EQ(g::video.camera.y, 0);
+        EXPECT_EQ(g::video.camera.w, c.width);
+        EXPECT_EQ(g::video.camera.h, c.height);
+
+        const auto window = static_cast<unsigned long>(g::video.getSystemHandle());
+        const std::vector<unsigned long> hints = xprobe::motifHints(window);
+        EXPECT_EQ(xprobe::overrideRedirect(window), c.fullscreen);
+        if (c.fullscreen) continue;
+        ASSERT_GE(hints.size(), 3u);
+        EXPECT_EQ((hints[1] & xprobe::MotifFunctionClose) != 0, c.closeButton);
+        EXPECT_EQ(hints[2] == 0 && hints[1] == 0, c.undecorated);
+
+        // The window still draws and presents after being made again.
+        g::video.clear();
+        g::video.display();
+    }
+}
+
+TEST_F(GameWindow, EachClearDisplayPairIsOneImGuiFrame) {
+    const int start = ImGui::GetFrameCount();
+    g::video.clear();
+    EXPECT_TRUE(g::video.imguiFrameOpen);
+    EXPECT_EQ(ImGui::GetFrameCount(), start + 1);
+    g::video.display();
+    EXPECT_FALSE(g::video.imguiFrameOpen);
+    EXPECT_FALSE(ImGui::SFML::FrameBegun());
+
+    // Clearing twice begins no second frame; widgets issued in between all land in the one frame.
+    g::video.clear();
+    ImGui::Begin("first");
+    ImGui::End();
+    g::video.clear();
+    ImGui::Begin("second");
+    ImGui::End();
+    EXPECT_EQ(ImGui::GetFrameCount(), start + 2);
+    g::video.display();
+
+    // Display without clear only presents.
+    g::video.display();
+    EXPECT_FALSE(g::video.imguiFrameOpen);
+    EXPECT_EQ(ImGui::GetFrameCount(), start + 2);
+    g::video.clear();
+    EXPECT_EQ(ImGui::GetFrameCount(), start + 3);
+}
+
+TEST_F(GameWindow, ClearPaintsOpaqueBlack) {
+    g::video.clear();
+    sf::Texture capture;
+    ASSERT_TRUE(capture.create(g::video.getSize().x, g::video.getSize().y));
+    capture.update(g::video);
+    const sf::Image image = capture.copyToImage();
+    EXPECT_EQ(image.getPixel(10, 10), sf::Color(0, 0, 0, 255));
+    EXPECT_EQ(image.getPixel(600, 400), sf::Color(0, 0, 0, 255));
+}
+} // namespace

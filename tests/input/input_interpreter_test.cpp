@@ -1,0 +1,214 @@
+#include "input/input_interpreter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <initializer_list>
+#include <iterator>
+#include <utility>
+
+namespace {
+constexpr int Keyboard = 8;
+constexpr int Mouse = 9;
+
+sf::Event keyEvent(sf::Event::EventType type, int code) {
+    sf::Event event{};
+    event.type = type;
+    event.key.code = static_cast<sf::Keyboard::Key>(code);
+    return event;
+}
+
+sf::Event mouseEvent(sf::Event::EventType type, sf::Mouse::Button button) {
+    sf::Event event{};
+    event.type = type;
+    event.mouseButton.button = button;
+    return event;
+}
+
+sf::Event joystickButton(sf::Event::EventType type, unsigned joystick, unsigned button) {
+    sf::Event event{};
+    event.type = type;
+    event.joystickButton.joystickId = joystick;
+    event.joystickButton.button = button;
+    return event;
+}
+
+sf::Event axisEvent(unsigned joystick, sf::Joystick::Axis axis, float position) {
+    sf::Event event{};
+    event.type = sf::Event::JoystickMoved;
+    event.joystickMove.joystickId = joystick;
+    event.joystickMove.axis = axis;
+    event.joystickMove.position = position;
+    return event;
+}
+
+// Each frame() is one pass of the frame loop: the start-of-frame reset, then that frame's events.
+class InputFrames : public ::testing::Test {
+protected:
+    InputInterpreter input;
+
+    void frame(std::initializer_list<sf::Event> events) {
+        input.prepEvents();
+        for (const sf::Event& event : events)
+            input.processEvent(event);
+    }
+
+    void expectEdges(int controller, int button, bool pressed, bool held, bool released) const {
+        EXPECT_EQ(input.pressed(controller, button), pressed);
+        EXPECT_EQ(input.held(controller, button), held);
+        EXPECT_EQ(input.released(controller, button), released);
+    }
+};
+
+TEST_F(InputFrames, TapWithinOneFrameShowsBothEdgesButNoHold) {
+    frame({keyEvent(sf::Event::KeyPressed, sf::Keyboard::Space),
+           keyEvent(sf::Event::KeyReleased, sf::Keyboard::Space)});
+    expectEdges(Keyboard, sf::Keyboard::Space, true, false, true);
+    frame({});
+    expectEdges(Keyboard, sf::Keyboard::Space, false, false, false);
+
+    // Press, release and press again within one frame: all three at once.
+    frame({keyEvent(sf::Event::KeyPressed, sf::Keyboard::J),
+           keyEvent(sf::Event::KeyReleased, sf::Keyboard::J),
+           keyEvent(sf::Event::KeyPressed, sf::Keyboard::J)});
+    expectEdges(Keyboard, sf::Keyboard::J, true, true, true);
+}
+
+TEST_F(InputFrames, HeldKeyPressesOnceAndReleasesOnItsFrame) {
+    frame({keyEvent(sf::Event::KeyPressed, sf::Keyboard::W)});
+    expectEdges(Keyboard, sf::Keyboard::W, true, true, false);
+    EXPECT_EQ(input.lastController, Keyboard);
+    EXPECT_EQ(input.controllers[Keyboard].lastButton, sf::Keyboard::W);
+    frame({});
+    frame({});
+    expectEdges(Keyboard, sf::Keyboard::W, false, true, false);
+    frame({keyEvent(sf::Event::KeyReleased, sf::Keyboard::W)});
+    expectEdges(Keyboard, sf::Keyboard::W, false, false, true);
+    // A release leaves the memory of the last press alone.
+    EXPECT_EQ(input.controllers[Keyboard].lastButton, sf::Keyboard::W);
+}
+
+TEST_F(InputFrames, JoystickButtonsAndHalfAxes) {
+    frame({joystickButton(sf::Event::JoystickButtonPressed, 4, 7)});
+    expectEdges(4, 7, true, true, false);
+    EXPECT_EQ(input.lastController, 4);
+
+    frame({axisEvent(2, sf::Joystick::Y, -60)});
+    expectEdges(2, 35, true, true, false);
+    EXPECT_EQ(input.lastController, 2);
+    EXPECT_EQ(input.controllers[2].lastButton, 35);
+
+    frame({axisEvent(2, sf::Joystick::Y, 60)});
+    expectEdges(2, 35, false, false, true);
+    expectEdges(2, 34, true, true, false);
+    EXPECT_EQ(input.controllers[2].lastButton, 34);
+
+    // Back into the dead zone releases whichever half was held.
+    frame({axisEvent(2, sf::Joystick::Y, 10)});
+    expectEdges(2, 34, false, false, true);
+    expectEdges(2, 35, false, false, false);
+}
+
+TEST_F(InputFrames, StickFlickedAcrossInOneEventSwapsHalves) {
+    frame({axisEvent(1, sf::Joystick::X, 80)});
+    frame({axisEvent(1, sf::Joystick::X, -80)});
+    expectEdges(1, 32, false, false, true);
+    expectEdges(1, 33, true, true, false);
+    // A second event in the same direction is not a second press.
+    frame({axisEvent(1, sf::Joystick::X, -90)});
+    expectEdges(1, 33, false, true, false);
+}
+
+TEST_F(InputFrames, HalfAxisCountsOnlyStrictlyBeyondFifty) {
+    const struct {
+        float position;
+        bool positive;
+        bool negative;
+    } cases[] = {{50, false, false}, {-50, false, false}, {50.5f, true, false}, {-50.5f, false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.position);
+        frame({axisEvent(0, sf::Joystick::PovY, 0)});
+        frame({axisEvent(0, sf::Joystick::PovY, c.position)});
+        EXPECT_EQ(input.held(0, 46), c.positive);
+        EXPECT_EQ(input.held(0, 47), c.negative);
+    }
+}
+
+TEST_F(InputFrames, MouseButtonsNeverBecomeTheLastController) {
+    frame({keyEvent(sf::Event::KeyPressed, sf::Keyboard::A)});
+    frame({mouseEvent(sf::Event::MouseButtonPressed, sf::Mouse::Right)});
+    expectEdges(Mouse, sf::Mouse::Right, true, true, false);
+    EXPECT_EQ(input.lastController, Keyboard);
+    EXPECT_EQ(input.controllers[Mouse].lastButton, 0);
+    frame({mouseEvent(sf::Event::MouseButtonReleased, sf::Mouse::Right)});
+    expectEdges(Mouse, sf::Mouse::Right, false, false, true);
+}
+
+TEST_F(InputFrames, WheelKeepsTheLastDeltaOfTheFrame) {
+    sf::Event wheel{};
+    wheel.type = sf::Event::MouseWheelScrolled;
+    wheel.mouseWheelScroll.delta = 1;
+    sf::Event back = wheel;
+    back.mouseWheelScroll.delta = -2;
+    frame({wheel, back});
+    EXPECT_EQ(input.mouseScroll, -2);
+    frame({});
+    EXPECT_EQ(input.mouseScroll, 0);
+}
+
+TEST_F(InputFrames, UnknownKeyIsIgnored) {
+    frame({keyEvent(sf::Event::KeyPressed, sf::Keyboard::Unknown)});
+    EXPECT_EQ(input.lastController, 0);
+    EXPECT_EQ(input.controllers[Keyboard].lastButton, 0);
+}
+
+TEST(InputQueries, OutOfRangeSlotsAndCodesAnswerFalse) {
+    InputInterpreter input;
+    for (auto& controller : input.controllers) {
+        std::fill(std::begin(controller.pressedFlags), std::end(controller.pressedFlags), true);
+        std::fill(std::begin(controller.heldFlags), std::end(controller.heldFlags), true);
+        std::fill(std::begin(controller.releasedFlags), std::end(controller.releasedFlags), true);
+    }
+    const std::pair<int, int> outside[] = {{10, 0}, {-1, 0}, {0, 256}, {0, -1}};
+    for (const auto& [controller, button] : outside) {
+        SCOPED_TRACE(testing::Message() << controller << "," << button);
+        EXPECT_FALSE(input.pressed(controller, button));
+        EXPECT_FALSE(input.held(controller, button));
+        EXPECT_FALSE(input.released(controller, button));
+    }
+    EXPECT_TRUE(input.pressed(9, 255));
+}
+
+TEST(InputQueries, DisplayNames) {
+    const InputInterpreter input;
+    const struct {
+        int controller;
+        int button;
+        const char* name;
+    } buttons[] = {
+        {8, 0, "A"},
+        {8, 57, "Space"},
+        {8, 100, "Pause"},
+        {8, 107, "Quote"},
+        {8, 108, "<Invalid Button>"},
+        {8, -1, "<Invalid Button>"},
+        {9, 0, "mb0"},
+        {9, 1, "mb1"},
+        {-1, 0, "<Invalid Button>"},
+        {10, 3, "<Invalid Button>"},
+        {0, 7, "B7"},
+        {0, 31, "B31"},
+        {0, 32, "Axis0+"},
+        {2, 35, "Axis1-"},
+        {0, 46, "Axis7+"},
+        {7, 47, "Axis7-"},
+    };
+    for (const auto& b : buttons)
+        EXPECT_EQ(input.buttonName(b.controller, b.button), b.name) << b.controller << "," << b.button;
+
+    EXPECT_EQ(input.controllerName(8), "Keyboard");
+    EXPECT_EQ(input.controllerName(9), "Mouse");
+    EXPECT_EQ(input.controllerName(-1), "<No Controller Detected>");
+    EXPECT_EQ(input.controllerName(10), "<No Controller Detected>");
+}
+} // namespace
