@@ -14,7 +14,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -52,11 +51,16 @@ class OneShotHttpServer {
 public:
     explicit OneShotHttpServer(std::vector<std::string> pieces, int waitMs = 2000)
         : thread([this, pieces = std::move(pieces), waitMs] { serve(pieces, waitMs); }) {}
-    ~OneShotHttpServer() { thread.join(); }
+    ~OneShotHttpServer() { finish(); }
+
+    // Waits for the server to be done; only then are its records safe to read.
+    void finish() {
+        if (thread.joinable()) thread.join();
+    }
 
     Listener listener;
     std::string request;
-    std::atomic<bool> connected = false;
+    bool connected = false;
 
 private:
     void serve(const std::vector<std::string>& pieces, int waitMs) {
@@ -106,6 +110,7 @@ TEST(PublicAddressTest, KeepsTheBodyOfASuccessExactly) {
     for (const Case& c : cases) {
         OneShotHttpServer server(c.response);
         EXPECT_EQ(fetchPublicAddress(requestFor(server.listener.url())), c.expected);
+        server.finish();
         EXPECT_EQ(server.request.rfind("GET / HTTP/1.1\r\n", 0), 0u) << server.request;
     }
 }
@@ -114,6 +119,7 @@ TEST(PublicAddressTest, OnlyHttpSchemesOpenAConnection) {
     for (const char* scheme : {"gopher", "dict"}) {
         OneShotHttpServer server({"HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\n1.2"}, 500);
         EXPECT_EQ(fetchPublicAddress(requestFor(server.listener.url(scheme))), "");
+        server.finish();
         EXPECT_FALSE(server.connected) << scheme;
     }
     EXPECT_EQ(fetchPublicAddress(requestFor("file:///etc/hostname")), "");
@@ -172,8 +178,8 @@ TEST(PublicAddressTest, VerifiesTheCertificateAndTheHostName) {
               0);
     int port = 0;
     {
-        Listener free;
-        port = free.port;
+        Listener probe;
+        port = probe.port;
     }
     pid_t server = 0;
     ASSERT_EQ(run({"openssl", "s_server", "-quiet", "-www", "-accept", "127.0.0.1:" + std::to_string(port),
