@@ -117,14 +117,15 @@ void Update(sf::RenderWindow& window, sf::Time dt) {
     io.DisplaySize = ImVec2(static_cast<float>(size.x), static_cast<float>(size.y));
     // ImGui rejects a zero step, which two frames within one clock tick would give.
     io.DeltaTime = dt > sf::Time::Zero ? dt.asSeconds() : 1.f / 60.f;
+    if (activateRenderer(window)) ImGui_ImplOpenGL2_NewFrame();
+    ImGui::NewFrame();
+    binding.frameBegun = true;
+    // This frame has seen the quick clicks down; their releases count from the next one.
     for (int b = 0; b < MouseButtons; ++b) {
         if (binding.releaseHeldBack[b]) io.MouseDown[b] = false;
         binding.releaseHeldBack[b] = false;
         binding.pressedThisFrame[b] = false;
     }
-    if (activateRenderer(window)) ImGui_ImplOpenGL2_NewFrame();
-    ImGui::NewFrame();
-    binding.frameBegun = true;
 }
 
 void Render(sf::RenderWindow& window) {
