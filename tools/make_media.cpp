@@ -5,6 +5,9 @@
 // The pieces live in tools/media/ and are compiled into this one program.
 #include "media/sounds.cpp"
 #include "media/music.cpp"
+#include "media/stage.cpp"
+#include "media/clothing.cpp"
+#include "media/sheet.cpp"
 
 #include <cstdio>
 #include <exception>
@@ -16,6 +19,12 @@ int main(int argc, char** argv) {
             const std::filesystem::path data = argv[1];
             media::makeSounds(data / "sounds");
             media::makeMusics(data / "musics");
+            media::makeStage(data / "stages");
+            media::makeClothing(data / "clothing");
+            return 0;
+        }
+        if (argc == 4 && std::string(argv[1]) == "--sheet") {
+            media::makeSheet(argv[2], argv[3]);
             return 0;
         }
         std::fprintf(stderr, "usage: make_media <data-dir> | make_media --sheet <data-dir> <png>\n");

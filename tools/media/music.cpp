@@ -208,9 +208,10 @@ private:
             int degree = chord + n.degree;
             // Phrases end on the tonic so every section closes.
             if (lastBar && n.step + n.length >= half + Steps) degree = 7 * ((degree + 3) / 7);
-            // The second half of a phrase answers the first a step higher.
-            if (b % 4 >= 2 && !lastBar) degree += 1;
-            const double note = degreeNote(s, degree, 2);
+            // The second half of a phrase answers the first a third higher.
+            if (b % 4 >= 2 && !lastBar) degree += 2;
+            // The melody sits from middle C upwards whatever the key.
+            const double note = degreeNote(s, degree, (60 - s.root + 11) / 12);
             const Buffer voice = renderNote(s.lead, {note}, stepSeconds * n.length * 0.95, 0.9f);
             const double t = t0 + (n.step - half) * stepSeconds;
             add(lead, voice, t, s.leadGain);
