@@ -1,0 +1,319 @@
+// The ready-made fighters: within the points budget, every slot holding a move that fits it,
+// motions in keypad notation, each one distinct; and in a real match every custom move starts
+// when its motion is typed on the seat's keys, and every attack lands on an opponent standing at
+// its range.
+
+#include "app/globals.h"
+#include "data/shipped_data.h"
+#include "fight/game_state.h"
+#include "model/move.h"
+
+#include <SFML/Window/Event.hpp>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+class ReadyMadeFighters : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        // The game loads every move at start-up; the global store here started in a folder
+        // without data, so the shipped moves are loaded into it by path now.
+        shipped::DataWorkDir dir;
+        for (const std::string& name : shipped::moveNames())
+            if (g::save.getAnimation("data/moves/" + name + ".json")) loaded.push_back(name);
+        roster = shipped::fighters();
+    }
+    static void TearDownTestSuite() {
+        for (const std::string& name : loaded)
+            g::save.animationCache.erase(name);
+    }
+    void SetUp() override {
+        ASSERT_FALSE(loaded.empty()) << shipped::movesDir() << " holds no moves: assemble the data set first";
+        ASSERT_GE(roster.size(), 6u) << "ready-made fighters missing in " << shipped::fightersDir();
+    }
+
+    static std::vector<std::string> loaded;
+    static std::vector<PlayerConfig> roster;
+};
+
+std::vector<std::string> ReadyMadeFighters::loaded;
+std::vector<PlayerConfig> ReadyMadeFighters::roster;
+
+TEST_F(ReadyMadeFighters, FitTheBudgetAndTheirSlots) {
+    const std::regex keypad("[1-9]*[ABCDP](\\+[ABCDP])*");
+    for (std::size_t i = 0; i < roster.size(); ++i) {
+        const PlayerConfig& c = roster[i];
+        EXPECT_LE(c.calculatePoints(), 30) << "fighter " << i;
+        for (int slot = 0; slot < Move::Total; ++slot) {
+            const std::string& name = c.moves[slot];
+            if (slot < Move::Custom00) {
+                EXPECT_FALSE(name.empty()) << "fighter " << i << " " << Move::String[slot];
+            }
+            if (name.empty()) continue;
+            const Animation* a = g::save.getAnimation(name);
+            ASSERT_NE(a, nullptr) << "fighter " << i << " " << Move::String[slot] << " names missing "
+                                  << name;
+            const std::vector<int> valid = Move::getValidCategories(slot);
+            EXPECT_NE(std::find(valid.begin(), valid.end(), a->category), valid.end())
+                << "fighter " << i << " puts " << name << " in " << Move::String[slot];
+            if (slot >= Move::Custom00) {
+                EXPECT_TRUE(std::regex_match(c.motions[slot], keypad))
+                    << "fighter " << i << " " << name << " motion \"" << c.motions[slot] << "\"";
+            }
+        }
+        for (const PlayerConfig::Cloth& cloth : c.clothes)
+            EXPECT_TRUE(std::filesystem::is_directory(shipped::dataDir() / "clothing" / cloth.name))
+                << "fighter " << i << " wears missing " << cloth.name;
+    }
+}
+
+TEST_F(ReadyMadeFighters, DifferInLookAndMoveset) {
+    for (std::size_t i = 0; i < roster.size(); ++i) {
+        EXPECT_FALSE(roster[i].clothes.empty()) << "fighter " << i;
+        for (std::size_t j = 0; j < i; ++j) {
+            EXPECT_NE(roster[i].clothes, roster[j].clothes) << "fighters " << j << " and " << i;
+            const std::set<std::string> a(roster[i].moves.begin() + Move::Custom00, roster[i].moves.end());
+            const std::set<std::string> b(roster[j].moves.begin() + Move::Custom00, roster[j].moves.end());
+            EXPECT_NE(a, b) << "fighters " << j << " and " << i;
+        }
+    }
+}
+
+// Seat 0's keyboard, pressed through the input service the way the window's events arrive.
+class SeatKeys {
+public:
+    SeatKeys() : bindings(g::save.getButtonConfig(0)) {}
+
+    // One displayed frame: the buttons in `down` are held (newly held ones are pressed), the
+    // fighter reads its input through its bindings, and the match steps.
+    void frame(Game& game, const std::set<int>& down) {
+        g::input.prepEvents();
+        for (int b : held)
+            if (!down.count(b)) send(sf::Event::KeyReleased, b);
+        for (int b : down)
+            if (!held.count(b)) send(sf::Event::KeyPressed, b);
+        held = down;
+        game.players[0].input = game.players[0].readInput();
+        game.advanceFrame();
+    }
+
+    Button::Config bindings;
+
+private:
+    void send(sf::Event::EventType type, int button) {
+        sf::Event event{};
+        event.type = type;
+        event.key.code = static_cast<sf::Keyboard::Key>(bindings.button[button]);
+        g::input.processEvent(event);
+    }
+
+    std::set<int> held;
+};
+
+// Keypad digit to the buttons held, for a fighter facing positive x.
+std::set<int> direction(char digit) {
+    const int d = digit - '1';
+    std::set<int> keys;
+    if (d % 3 == 0) keys.insert(Button::Left);
+    if (d % 3 == 2) keys.insert(Button::Right);
+    if (d / 3 == 0) keys.insert(Button::Down);
+    if (d / 3 == 2) keys.insert(Button::Up);
+    return keys;
+}
+
+// A motion as frames of held buttons: one frame per direction, then the buttons together with
+// the last direction. `hold` stays down throughout (down for a crouching normal).
+std::vector<std::set<int>> typing(const std::string& motion, const std::set<int>& hold) {
+    std::vector<std::set<int>> frames;
+    std::set<int> last = hold;
+    std::size_t i = 0;
+    for (; i < motion.size() && std::isdigit(static_cast<unsigned char>(motion[i])); ++i) {
+        last = direction(motion[i]);
+        last.insert(hold.begin(), hold.end());
+        frames.push_back(last);
+    }
+    std::set<int> press = last;
+    for (; i < motion.size(); ++i) {
+        static const std::string letters = "ABCDP";
+        const auto at = letters.find(motion[i]);
+        if (at != std::string::npos) press.insert(Button::A + int(at));
+    }
+    frames.push_back(press);
+    return frames;
+}
+
+enum class Start { Standing, Crouching, Airborne, Chained, Impossible };
+
+Start startOf(const Animation& a) {
+    namespace c = MoveCategory;
+    if (!a.customFrom.empty()) return Start::Chained;
+    if (a.from[c::Stand] || a.from[c::WalkForwards] || a.from[c::WalkBackwards]) return Start::Standing;
+    if (a.from[c::Crouch]) return Start::Crouching;
+    if (a.from[c::Jump] || a.from[c::JumpForwards] || a.from[c::JumpBackwards]) return Start::Airborne;
+    return Start::Impossible;
+}
+
+// The farthest distance, feet to feet, at which the move's first hit box still overlaps a
+// standing opponent's hurt boxes (vertically too, unless the attacker will be in the air).
+float rangeOf(const Animation& attack, const Animation& stand, bool airborne) {
+    float range = 26;
+    for (const Frame& k : attack.keyFrames) {
+        if (k.hitBoxes.empty()) continue;
+        const HitBox& hit = k.hitBoxes.front();
+        for (const HurtBox& hurt : stand.keyFrames.front().hurtBoxes) {
+            const bool level = hit.y - hit.h <= hurt.y && hurt.y - hurt.h <= hit.y;
+            if (level || airborne) range = std::max(range, hit.x + hit.w + hurt.x + hurt.w - 4);
+        }
+        break;
+    }
+    return range;
+}
+
+// One attempt at a custom move in a match snapshot taken after the round intro.
+class MoveTrial {
+public:
+    MoveTrial(Game& game, SeatKeys& keys, const Game::SaveState& fight)
+        : game(game), keys(keys), fight(fight) {}
+
+    struct Outcome {
+        bool started = false;
+        bool connected = false;
+    };
+
+    // `delay`: frames waited after the top of a jump before an air move is typed.
+    Outcome run(int slot, int delay) {
+        const Player& me = game.players[0];
+        const Animation* root = rootOf(slot);
+        if (!root) return {};
+        const bool air = startOf(*root) == Start::Airborne;
+        game.loadState(fight);
+        // A chain is tried where every follow-up reaches the opponent reeling from the hit before.
+        const Animation& stand = *game.players[1].getAnimation(Move::Stand);
+        const Animation& reeling = *game.players[1].getAnimation(Move::StandCombo);
+        float range = rangeOf(*root, stand, air);
+        for (const Animation* a = me.getAnimation(slot); a && a != root; a = parentOf(*a))
+            range = std::min(range, rangeOf(*a, reeling, air));
+        game.players[0].state.position = {-60, 0};
+        game.players[1].state.position = {-60 + range, 0};
+        game.players[1].state.facing = -1;
+        keys.frame(game, {});
+        Outcome outcome;
+        if (!perform(slot, delay)) return outcome;
+        outcome.started = true;
+        const int before = game.players[1].state.health;
+        for (int f = 0; f < 240 && me.state.moveIndex == slot; ++f)
+            keys.frame(game, {});
+        outcome.connected = game.players[1].state.health < before;
+        return outcome;
+    }
+
+private:
+    int slotOf(const std::string& name) const {
+        for (int s = Move::Custom00; s < Move::Total; ++s)
+            if (game.players[0].config.moves[s] == name) return s;
+        return -1;
+    }
+
+    const Animation* parentOf(const Animation& a) const {
+        const int parent = slotOf(a.customFrom);
+        return parent < 0 ? nullptr : game.players[0].getAnimation(parent);
+    }
+
+    // The move a chain begins with: it decides how the attack is set up.
+    const Animation* rootOf(int slot) const {
+        const Animation* a = game.players[0].getAnimation(slot);
+        for (int guard = 0; a && !a->customFrom.empty() && guard < 8; ++guard)
+            a = parentOf(*a);
+        return a;
+    }
+
+    // Gets into the move's starting state, types its motion and waits for it to begin.
+    bool perform(int slot, int delay) {
+        const Player& me = game.players[0];
+        const Animation* a = me.getAnimation(slot);
+        std::set<int> hold;
+        switch (startOf(*a)) {
+        case Start::Impossible:
+            return false;
+        case Start::Chained: {
+            const int parent = slotOf(a->customFrom);
+            if (parent < 0 || !perform(parent, delay)) return false;
+            const int startup = me.getAnimation(parent)->getStartup();
+            for (int f = 0; f < 60 && me.state.moveIndex == parent && me.state.moveFrame <= startup; ++f)
+                keys.frame(game, {});
+            break;
+        }
+        case Start::Crouching:
+            hold = {Button::Down};
+            for (int f = 0; f < 4; ++f)
+                keys.frame(game, hold);
+            break;
+        case Start::Airborne:
+            keys.frame(game, {Button::Up});
+            for (int f = 0; f < 80 && !(me.state.position.y > 0 && me.state.velocity.y < 0); ++f)
+                keys.frame(game, {});
+            for (int f = 0; f < delay; ++f)
+                keys.frame(game, {});
+            break;
+        case Start::Standing:
+            break;
+        }
+        for (const std::set<int>& down : typing(me.config.motions[slot], hold))
+            keys.frame(game, down);
+        // A chained move waits for its parent's cancel window; the others start at once.
+        for (int f = 0; f < 40 && me.state.moveIndex != slot; ++f) {
+            if (me.state.moveIndex == Move::Stand) return false;
+            keys.frame(game, {});
+        }
+        return me.state.moveIndex == slot;
+    }
+
+    Game& game;
+    SeatKeys& keys;
+    const Game::SaveState& fight;
+};
+
+TEST_F(ReadyMadeFighters, EveryMoveStartsFromItsMotionAndLandsAtItsRange) {
+    SeatKeys keys;
+    ASSERT_EQ(keys.bindings.index, 8) << "seat 0 is expected on the keyboard by default";
+    for (std::size_t i = 0; i < roster.size(); ++i) {
+        Game game;
+        game.players[0].seat = 0;
+        game.players[0].setConfig(roster[i]);
+        game.players[1].setConfig(roster[i]);
+        game.init(2, 3, 99);
+        while (game.state.timer > game.roundTime * 60)
+            keys.frame(game, {});
+        const Game::SaveState fight = game.saveState();
+        MoveTrial trial(game, keys, fight);
+        for (int slot = Move::Custom00; slot < Move::Total; ++slot) {
+            const Animation* a = game.players[0].getAnimation(slot);
+            if (!a) continue;
+            const std::string what =
+                "fighter " + std::to_string(i) + " " + a->name + " (" + roster[i].motions[slot] + ")";
+            EXPECT_NE(startOf(*a), Start::Impossible) << what << " cannot start from any stance";
+            // Air moves are tried at a few points of the fall, as a player times a jump-in.
+            const bool air = startOf(*a) == Start::Airborne;
+            MoveTrial::Outcome best;
+            for (int delay : air ? std::vector<int>{0, 4, 8, 12, 16} : std::vector<int>{0}) {
+                const MoveTrial::Outcome o = trial.run(slot, delay);
+                best.started |= o.started;
+                best.connected |= o.connected;
+                if (best.connected) break;
+            }
+            EXPECT_TRUE(best.started) << what << " does not start";
+            if (a->getStartup() >= 0) {
+                EXPECT_TRUE(best.connected) << what << " does not land at its range";
+            }
+        }
+    }
+}
+
+} // namespace

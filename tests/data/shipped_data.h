@@ -1,0 +1,64 @@
+#pragma once
+// Where the tests of the shipped content find it: the data set and the ready-made fighters that
+// the set-up assembles into runtime/ of the checkout. A missing data set is a failure, never a
+// skip: the game must start with its own content.
+
+#include "fight/player_config.h"
+#include "support/store_workdir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace shipped {
+
+inline std::filesystem::path runtimeDir() {
+    return std::filesystem::path(SKIRMORA_SOURCE_DIR) / "runtime";
+}
+inline std::filesystem::path dataDir() {
+    return runtimeDir() / "data";
+}
+inline std::filesystem::path movesDir() {
+    return dataDir() / "moves";
+}
+inline std::filesystem::path fightersDir() {
+    return runtimeDir() / "fighters";
+}
+
+// A throw-away working directory whose data/ is the shipped data set, so a store built or
+// asked there loads exactly what the game loads.
+class DataWorkDir : public StoreWorkDir {
+public:
+    DataWorkDir() {
+        std::error_code error;
+        std::filesystem::create_directory_symlink(dataDir(), root() / "data", error);
+    }
+};
+
+// The move files by name (file name without extension), in name order.
+inline std::vector<std::string> moveNames() {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(movesDir(), error))
+        names.push_back(entry.path().stem().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// player0.json, player1.json ... up to the first gap.
+inline std::vector<PlayerConfig> fighters() {
+    std::vector<PlayerConfig> all;
+    for (int i = 0;; ++i) {
+        const auto path = fightersDir() / ("player" + std::to_string(i) + ".json");
+        if (!std::filesystem::exists(path)) break;
+        PlayerConfig config;
+        config.loadFromFile(path.string());
+        all.push_back(config);
+    }
+    return all;
+}
+
+} // namespace shipped
