@@ -79,7 +79,7 @@ public:
     Position locate(int frame) const;
     // The interpolated pose of getFrame(frame).skeleton.
     Skeleton getPose(int frame) const;
-    // getFrame(frame).cancel and whether getFrame(frame).sound is non-empty.
+    // getFrame(frame).cancel and getFrame(frame).sound, without copying the keyframe.
     bool getCancel(int frame) const;
     const std::string& getSound(int frame) const;
 
@@ -88,6 +88,9 @@ public:
     int32_t getOnHit() const;
     int32_t getOnBlock() const;
 
+    // False for a file that is missing, does not parse, has the wrong shape or holds an integer
+    // outside 32 bits; the animation then keeps everything but its keyframes.
     bool loadFromFile(std::filesystem::path path);
+    // Replaces the file whole, through a temporary file beside it.
     void saveToFile(std::filesystem::path path) const;
 };
