@@ -21,6 +21,7 @@ struct Limb {
     unsigned w, h;
     float joint0, joint1;  // fractions of the width
     float radius0, radius1;
+    bool roundTip = true;  // false: cut square at the tip joint (a shin must not poke below the foot)
 };
 
 // Joint fractions follow from the default pose: the quad reaches 0.707 * (width / 2) beyond each
@@ -30,7 +31,7 @@ const Limb ForeArm{160, 36, 0.107f, 0.893f, 0.80f, 0.62f};
 const Limb Hand{76, 36, 0.23f, 0.77f, 0.7f, 0.8f};
 const Limb Neck{120, 40, 0.16f, 0.84f, 0.95f, 0.85f};
 const Limb Thigh{208, 84, 0.206f, 0.794f, 0.96f, 0.66f};
-const Limb Calf{208, 84, 0.206f, 0.794f, 0.66f, 0.42f};
+const Limb Calf{208, 84, 0.206f, 0.794f, 0.66f, 0.42f, false};
 const Limb Foot{124, 84, 0.34f, 0.66f, 0.5f, 0.5f};
 constexpr unsigned TorsoSize = 192;
 constexpr unsigned HeadW = 84, HeadH = 144; // the upright head canvas, before turning
@@ -60,6 +61,7 @@ Sdf limbShape(const Limb& l, float t0, float t1, float thick) {
         float d = capsule(x, y, ax, cy, bx, cy, std::min(r0, half - 1), std::min(r1, half - 1));
         if (t0 > 0.f) d = std::max(d, u0 - x);
         if (t1 < 1.f) d = std::max(d, x - u1);
+        else if (!l.roundTip) d = std::max(d, x - bx);
         return d;
     };
 }

@@ -38,8 +38,9 @@ void trees(Painter& p) {
     Rng rng(77);
     for (int i = 0; i < 26; ++i) {
         const float cx = float(rng.unit() * StageW), r = 50 + float(rng.unit() * 50);
-        p.fill([=](float x, float y) { return ellipse(x, y, cx, WallTop - r * 0.4f, r, r * 0.8f); },
-               rgb(74, 88, 80));
+        const float cy = WallTop - r * 0.4f;
+        p.fill([=](float x, float y) { return ellipse(x, y, cx, cy, r, r * 0.8f); },
+               [=](float, float y) { return shade(rgb(74, 88, 80), 1.08f - 0.16f * (y - cy + r) / (2 * r)); });
     }
 }
 
@@ -57,7 +58,12 @@ void wall(Painter& p) {
         p.fill([=](float x, float y) { return capsule(x, y, lx, WallTop + 28, lx, WallTop + 60, 1.5f, 1.5f); },
                rgb(60, 50, 46));
         p.fill([=](float x, float y) { return roundBox(x, y, lx, WallTop + 84, 18, 24, 9); }, rgb(196, 120, 84));
-        p.fill([=](float x, float y) { return ellipse(x, y, lx, WallTop + 84, 60, 60); }, rgb(230, 170, 110), 0.08f);
+        // Soft glow: its opacity falls off with the distance, so it has no visible rim.
+        p.fill([=](float x, float y) { return ellipse(x, y, lx, WallTop + 84, 90, 90); },
+               [=](float x, float y) {
+                   const float r = std::hypot(x - lx, y - (WallTop + 84)) / 90;
+                   return rgb(236, 176, 116, 0.22f * (1 - r) * (1 - r));
+               });
     }
     // Contact shadow where the wall meets the floor.
     p.fill([](float, float y) { return std::max(WallBase - 40 - y, y - WallBase); },
