@@ -74,7 +74,8 @@ build_fonts() {
     cp "$tmp/package/LICENSE_FONT" "$tmp/OFL.txt"
     rm -rf "$tmp/package"
     [[ -f $dejavu_bold ]] || fail "missing $dejavu_bold (install fonts-dejavu-core)"
-    run fontforge -quiet -lang=py -script "$repo/tools/fonts/make_fight_font.py" "$dejavu_bold" "$tmp/fight.ttf"
+    # A fixed date stamp keeps the font file the same from one build to the next.
+    run env SOURCE_DATE_EPOCH=1700000000 fontforge -quiet -lang=py -script "$repo/tools/fonts/make_fight_font.py" "$dejavu_bold" "$tmp/fight.ttf"
     cp "$repo/tools/fonts/DejaVu-LICENSE.txt" "$tmp/fight-LICENSE.txt"
     rm -rf "$data/fonts"
     mv "$tmp" "$data/fonts"
