@@ -66,9 +66,10 @@ inline Player::Config registerMoveset(int knockDownLength = 12) {
         registerAnimation(name, slot, std::move(keys));
         config.moves[slot] = name;
     };
-    for (int slot : {Move::Stand, Move::Crouch, Move::StandBlock, Move::CrouchBlock, Move::StandCombo,
-                     Move::CrouchCombo, Move::JumpCombo})
+    for (int slot : {Move::Stand, Move::Crouch})
         stance(slot, {key(10, {}, true)});
+    for (int slot : {Move::StandBlock, Move::CrouchBlock, Move::StandCombo, Move::CrouchCombo, Move::JumpCombo})
+        stance(slot, {key(10)});
     stance(Move::WalkForwards, {key(10, {1, 0}, true)});
     stance(Move::WalkBackwards, {key(10, {-1, 0}, true)});
     // The impulse sits on frame 1: a move's frame 0 is shown before the first step samples it.

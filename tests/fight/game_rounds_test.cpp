@@ -1,0 +1,194 @@
+#include "support/sim_fixture.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+namespace {
+using sim::press;
+using sim::timesPlayed;
+
+class GameRoundsTest : public sim::SimTest {
+protected:
+    // Steps until the timer reads `timer`.
+    static void runUntil(Game& game, int timer) {
+        while (game.state.timer > timer && !game.done())
+            game.advanceFrame();
+    }
+};
+
+TEST_F(GameRoundsTest, InitStartsTheFirstRound) {
+    for (const int count : {2, 4}) {
+        sim::silence();
+        Game game;
+        for (int i = 0; i < count; i++)
+            game.players[i].setConfig(config);
+        game.init(count, 3, 99);
+        EXPECT_EQ(game.state.round, 1);
+        EXPECT_EQ(game.state.timer, 6120);
+        EXPECT_EQ(timesPlayed("round_1"), 1);
+        const std::string music = sim::currentMusic();
+        EXPECT_TRUE(music == "Metalmania" || music == "Rocket Power") << music;
+        EXPECT_TRUE(game.state.musicStarted);
+        const Camera& camera = g::video.camera;
+        EXPECT_EQ(camera.w, 256);
+        EXPECT_EQ(camera.x, -128);
+        EXPECT_TRUE(std::isfinite(camera.h) && camera.h > 0);
+
+        const float x2[] = {-75, 75};
+        const float x4[] = {-75, -25, 75, 25};
+        for (int i = 0; i < count; i++) {
+            const Player& p = game.players[i];
+            EXPECT_EQ(p.id, i);
+            EXPECT_EQ(p.team, count == 2 ? i : i / 2);
+            EXPECT_EQ(p.state.position, Vector2(count == 2 ? x2[i] : x4[i], 0));
+            EXPECT_EQ(p.state.facing, p.team == 0 ? 1 : -1);
+        }
+    }
+}
+
+TEST_F(GameRoundsTest, RoundTimelineFromIntroToKnockOutToNextRound) {
+    Game game;
+    for (int i = 0; i < 2; i++)
+        game.players[i].setConfig(config);
+    game.init(2, 3, 99);
+    while (game.state.timer > 5941)
+        step(game, {"r"});
+    EXPECT_EQ(game.players[0].state.position.x, -75) << "no input before the fight";
+    for (int i = 0; i < 3; i++)
+        step(game, {"r"});
+    EXPECT_GT(game.players[0].state.position.x, -75) << "walks once the fight starts";
+
+    game.state.timer = 3001;
+    game.players[0].state.position = {-15, 0};
+    game.players[1].state.position = {15, 0};
+    game.players[1].state.health = 5;
+    game.players[0].input = press("A");
+    while (game.players[1].state.health > 0 && game.state.timer > 2900)
+        game.advanceFrame();
+    EXPECT_EQ(game.state.wins[0], 1);
+    EXPECT_EQ(game.state.wins[1], 0);
+    EXPECT_EQ(game.state.roundResult, 1);
+    EXPECT_EQ(game.state.timer, 0);
+    EXPECT_EQ(game.state.slowMotion, 120);
+
+    int simulated = 0;
+    for (int i = 0; i < 120; i++) {
+        const Player::State before = game.players[0].state;
+        game.advanceFrame();
+        simulated += std::memcmp(&before, &game.players[0].state, sizeof before) != 0;
+    }
+    EXPECT_EQ(simulated, 60) << "half speed for 120 steps";
+    EXPECT_EQ(game.state.slowMotion, 0);
+
+    runUntil(game, -240);
+    EXPECT_EQ(game.state.round, 1);
+    game.advanceFrame();
+    EXPECT_EQ(game.state.round, 2) << "the next round starts when the timer becomes -241";
+    EXPECT_EQ(game.state.timer, 6120);
+    EXPECT_EQ(game.players[1].state.health, 100);
+    EXPECT_EQ(timesPlayed("round_2"), 1);
+}
+
+TEST_F(GameRoundsTest, RoundsDecidedByTimeOrByADoubleKnockOut) {
+    struct Case {
+        const char* what;
+        int timer;
+        int health0;
+        int health1;
+        int wins0;
+        int wins1;
+    };
+    const Case cases[] = {
+        {"time up, equal health", 1, 40, 40, 0, 0},
+        {"time up, team 1 ahead", 1, 40, 50, 0, 1},
+        {"time up, team 0 ahead", 1, 70, 50, 1, 0},
+        {"double knock-out", 3000, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        Game game;
+        startMatch(game, 2);
+        game.state.timer = c.timer;
+        game.players[0].state.health = c.health0;
+        game.players[1].state.health = c.health1;
+        game.advanceFrame();
+        game.advanceFrame();
+        EXPECT_EQ(game.state.roundResult, 2) << c.what;
+        EXPECT_EQ(game.state.wins[0], c.wins0) << c.what;
+        EXPECT_EQ(game.state.wins[1], c.wins1) << c.what;
+        runUntil(game, -240);
+        game.advanceFrame();
+        EXPECT_EQ(game.state.round, 2) << c.what;
+    }
+}
+
+TEST_F(GameRoundsTest, MatchPointCallsTheFinalRoundAndStartsItsMusicOnce) {
+    Game game;
+    startMatch(game, 2);
+    game.state.wins[0] = 2;
+    game.state.wins[1] = 1;
+    game.resetRound();
+    EXPECT_EQ(timesPlayed("round_2"), 1);
+    const std::string music = sim::currentMusic();
+    EXPECT_TRUE(music == "Exhilarate" || music == "Ready Aim Fire") << music;
+
+    g::audio.music.setBuffer(*g::save.musicCache["Metalmania"]);
+    game.state.wins[1] = 2;
+    game.resetRound();
+    EXPECT_EQ(timesPlayed("round_final"), 1);
+    EXPECT_EQ(sim::currentMusic(), "Metalmania") << "a started track is not restarted";
+}
+
+TEST_F(GameRoundsTest, RematchVoteEndsOrRestartsTheMatch) {
+    struct Case {
+        const char* votes0;
+        const char* votes1;
+        bool done;
+        int round;
+    };
+    for (const Case& c : {Case{"B", "D", true, 3}, Case{"D", "", true, 3}, Case{"B", "B", false, 1},
+                          Case{"B", "", false, 3}}) {
+        Game game;
+        startMatch(game, 2);
+        game.state.round = 3;
+        game.state.wins[0] = 3;
+        game.nextRound();
+        ASSERT_TRUE(game.state.matchOver);
+        const Game::SaveState before = game.saveState();
+        step(game, {c.votes0, c.votes1});
+        EXPECT_EQ(game.done(), c.done) << c.votes0 << c.votes1;
+        EXPECT_EQ(game.state.round, c.round) << c.votes0 << c.votes1;
+        EXPECT_EQ(game.state.wins[0], c.round == 1 ? 0 : 3);
+        if (c.round == 3) {
+            const Game::SaveState after = game.saveState();
+            EXPECT_EQ(std::memcmp(&before.players, &after.players, sizeof before.players), 0)
+                << "nobody moves during the vote";
+        }
+    }
+}
+
+TEST_F(GameRoundsTest, LoadStateRestoresOnlyTheFightersInPlay) {
+    Game game;
+    startMatch(game, 2);
+    game.players[2].state.health = 7;
+    const Game::SaveState saved = game.saveState();
+    std::vector<Game::SaveState> first;
+    for (const char* keys : {"r", "rA", "", "d", "dr", "rA", "", "", "A", ""}) {
+        step(game, {keys, "l"});
+        first.push_back(game.saveState());
+    }
+    Game::SaveState other = saved;
+    other.players[2].health = 1;
+    other.players[3].tagOrder = 5;
+    game.loadState(other);
+    EXPECT_EQ(game.players[2].state.health, 7) << "slot 2 untouched in a two-fighter match";
+    EXPECT_EQ(game.players[3].state.tagOrder, 0);
+
+    game.loadState(saved);
+    int index = 0;
+    for (const char* keys : {"r", "rA", "", "d", "dr", "rA", "", "", "A", ""}) {
+        step(game, {keys, "l"});
+        EXPECT_TRUE(sim::sameSnapshot(game.saveState(), first[index++])) << "step " << index;
+    }
+}
+} // namespace
