@@ -3,7 +3,7 @@
 // the fighters read in front of it: dusk sky, far hills, a courtyard wall with pillars and lanterns,
 // and a plain stone floor.
 #include "painter.h"
-#include "synth.h"
+#include "synth.h" // Rng
 
 namespace media {
 namespace {
@@ -26,7 +26,10 @@ void sky(Painter& p) {
     });
     // A low sun behind the haze.
     p.fill([](float x, float y) { return ellipse(x, y, 1500, 330, 70, 70); }, rgb(226, 196, 160), 0.55f);
-    p.fill([](float x, float y) { return ellipse(x, y, 1500, 330, 160, 110); }, rgb(220, 180, 150), 0.12f);
+    p.fill([](float x, float y) { return ellipse(x, y, 1500, 330, 240, 240); }, [](float x, float y) {
+        const float r = std::hypot(x - 1500, y - 330) / 240;
+        return rgb(220, 180, 150, 0.3f * (1 - r) * (1 - r));
+    });
 }
 
 void farHills(Painter& p) {
@@ -86,15 +89,13 @@ void stoneFloor(Painter& p) {
     p.fill([](float, float y) { return std::fabs(y - Ground) - 1.5f; }, rgb(96, 86, 76), 0.8f);
 }
 
-void grain(Painter& p) {
-    // Faint noise breaks up the flat fills; vignette keeps the eye in the middle.
-    Rng rng(5);
+void vignette(Painter& p) {
+    // Darker towards the edges keeps the eye in the middle. No per-pixel noise: it would make the
+    // picture incompressible and slow to load.
     for (unsigned y = 0; y < StageH; ++y)
         for (unsigned x = 0; x < StageW; ++x) {
-            Rgba& c = p.at(x, y);
             const float dx = (float(x) / StageW - 0.5f) * 2, dy = (float(y) / StageH - 0.55f) * 2;
-            const float k = (1.0f + 0.03f * rng.noise()) * (1.0f - 0.12f * (dx * dx + dy * dy * 0.5f));
-            c = shade(c, k);
+            p.at(x, y) = shade(p.at(x, y), 1.0f - 0.12f * (dx * dx + dy * dy * 0.5f));
         }
 }
 
@@ -108,7 +109,7 @@ void makeStage(const std::filesystem::path& dir) {
     trees(p);
     wall(p);
     stoneFloor(p);
-    grain(p);
+    vignette(p);
     saveImage(p.image(), dir / "arena.png");
 }
 
