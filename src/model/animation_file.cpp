@@ -12,7 +12,6 @@
 
 #include <cctype>
 #include <charconv>
-#include <cstring>
 #include <string_view>
 
 using nlohmann::json;
@@ -34,13 +33,15 @@ bool integersFit(std::string_view text) {
         }
         if (c == '"') inString = true;
         if (c != '-' && !std::isdigit(static_cast<unsigned char>(c))) continue;
+        const auto fractionOrExponent = [](char d) { return d == '.' || d == 'e' || d == 'E'; };
+        const auto numberPart = [&](char d) {
+            return std::isdigit(static_cast<unsigned char>(d)) || d == '+' || d == '-' ||
+                   fractionOrExponent(d);
+        };
         size_t end = i;
         bool integer = true;
-        while (end < text.size() && (std::isdigit(static_cast<unsigned char>(text[end])) ||
-                                     std::strchr("+-.eE", text[end]) != nullptr)) {
-            if (std::strchr(".eE", text[end]) != nullptr) integer = false;
-            ++end;
-        }
+        for (; end < text.size() && numberPart(text[end]); ++end)
+            if (fractionOrExponent(text[end])) integer = false;
         if (integer) {
             int32_t value = 0;
             const auto [last, error] = std::from_chars(text.data() + i, text.data() + end, value);
