@@ -153,32 +153,30 @@ bool writeFighterSheet(const std::filesystem::path& fightersDir, const std::vect
         configs.push_back(c);
     }
     if (configs.empty()) return true;
-    // The body drawing maps world units through the global camera onto the window's pixels, so
-    // a square window is opened and each cell is a viewport onto that pixel space.
+    // The body drawing maps the global camera's world rectangle onto the whole target, so the
+    // camera spans the sheet and each fighter is moved to its own cell.
     const unsigned side = 280;
-    g::video.create(sf::VideoMode(side, side), "contact sheet", sf::Style::None);
+    const float pixelsPerUnit = 2.6f;
     const unsigned columns = unsigned(configs.size()) * 2;
     sf::RenderTexture sheet;
     if (!sheet.create(side * columns, side + CellH)) return false;
     sheet.clear(sf::Color(40, 44, 56));
-    Camera& camera = g::video.camera;
-    camera = Camera{-50, 105, 115, 115};
+    g::video.camera =
+        Camera{0, 100, float(sheet.getSize().x) / pixelsPerUnit, float(sheet.getSize().y) / pixelsPerUnit};
     for (std::size_t i = 0; i < configs.size(); ++i) {
         for (int pose = 0; pose < 2; ++pose) {
             // The stance, then the first special's active keyframe.
-            const std::string wanted =
-                configs[i].moves[pose == 0 ? int(Move::Stand) : int(Move::Custom00) + 12];
+            const int slot = pose == 0 ? int(Move::Stand) : int(Move::Custom00) + 12;
+            const std::string wanted = configs[i].moves[slot];
             const auto shown = std::find_if(moves.begin(), moves.end(),
                                             [&](const Animation& a) { return a.name == wanted; });
             if (shown == moves.end()) continue;
             const Frame f = shown->getFrame(std::max(0, shown->getStartup()));
             const unsigned column = unsigned(i) * 2 + unsigned(pose);
-            sf::View view(sf::FloatRect(0, 0, float(side), float(side)));
-            view.setViewport(sf::FloatRect(float(column) / float(columns), 0, 1.0f / float(columns),
-                                           float(side) / float(side + CellH)));
-            sheet.setView(view);
-            f.skeleton.draw(&sheet, dress(configs[i]), 0);
-            sheet.setView(sheet.getDefaultView());
+            Skeleton dressed = f.skeleton;
+            for (Vector2& joint : dressed.joints)
+                joint.x += (float(column * side) + side * 0.4f) / pixelsPerUnit;
+            dressed.draw(&sheet, dress(configs[i]), 0);
             drawKeyFrame(sheet, Cell{float(column * side) + 60, float(side)}, f);
             text(sheet, font, "player" + std::to_string(i) + " " + wanted, float(column * side) + 4, 4, 13);
         }

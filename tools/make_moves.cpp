@@ -10,12 +10,37 @@
 #include "moves/specials.h"
 #include "moves/stance_moves.h"
 
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <unistd.h>
+#include <vector>
 
 namespace {
+
+// The game's global services are built before main, and the store asks the display for its
+// video modes, which ends the process when there is no display. The data set is assembled during
+// set-up, before any display exists, so without one this tool runs itself again under a private
+// X server. It runs before every other initialiser; glibc hands it the command line.
+__attribute__((constructor(101))) void runWithDisplay(int argc, char** argv, char**) {
+    setenv("ALSOFT_DRIVERS", "null", 0); // no sound is played; keep the audio device quiet
+    const char* display = std::getenv("DISPLAY");
+    if ((display && *display) || std::getenv("SKIRMORA_PRIVATE_DISPLAY")) return;
+    char self[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0) return;
+    self[length] = '\0';
+    setenv("SKIRMORA_PRIVATE_DISPLAY", "1", 1);
+    std::vector<char*> command{const_cast<char*>("xvfb-run"), const_cast<char*>("-a"), self};
+    for (int i = 1; i < argc; ++i)
+        command.push_back(argv[i]);
+    command.push_back(nullptr);
+    execvp(command[0], command.data());
+    std::fprintf(stderr, "make_moves: no display and xvfb-run cannot be started\n");
+}
 
 MoveSet buildMoves() {
     MoveSet set;

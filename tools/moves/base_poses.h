@@ -64,10 +64,10 @@ inline Pose recoil(float amount) {
     return p;
 }
 
-// On the back, head towards the rear.
+// On the back, head towards the rear: a relaxed standing body turned a quarter turn.
 inline Pose lying() {
     Pose p;
-    p.arm(0, {2, 40}).arm(1, {-4, 38}).leg(0, {18, 2}).leg(1, {12, 0});
+    p.arm(0, {14, 34}).arm(1, {-12, 36}).leg(0, {18, 2}).leg(1, {-8, 1});
     p.spin(Pi / 2).ground();
     return p;
 }
