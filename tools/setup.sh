@@ -54,14 +54,23 @@ skirmora_build() {
             return 1
         }
     fi
-    if ninja -C "$dir" -n 2>/dev/null | grep -q 'no work to do'; then
-        return 0
-    fi
-    echo "Building ${dir#"$SKIRMORA_ROOT"/} (log: ${dir#"$SKIRMORA_ROOT"/}/build.log)"
-    ninja -C "$dir" -j"$(nproc)" >"$dir/build.log" 2>&1 || {
+    # Say so only when something is really compiled or linked.
+    local name="${dir#"$SKIRMORA_ROOT"/}" line announced=0
+    # The status goes through a file so that neither errexit nor pipefail cut the report short.
+    {
+        local status=0
+        ninja -C "$dir" -j"$(nproc)" 2>&1 || status=$?
+        echo $status >"$dir/build.status"
+    } | tee "$dir/build.log" | while IFS= read -r line; do
+        if [ $announced -eq 0 ] && [[ "$line" =~ ^\[[0-9]+/[0-9]+\]\ (Building|Linking) ]]; then
+            echo "Building $name (log: $name/build.log)"
+            announced=1
+        fi
+    done
+    if [ "$(cat "$dir/build.status")" -ne 0 ]; then
         tail -n 60 "$dir/build.log" >&2
         return 1
-    }
+    fi
 }
 
 skirmora_build_release() {
