@@ -191,4 +191,37 @@ TEST_F(GameRoundsTest, LoadStateRestoresOnlyTheFightersInPlay) {
         EXPECT_TRUE(sim::sameSnapshot(game.saveState(), first[index++])) << "step " << index;
     }
 }
+TEST_F(GameRoundsTest, CameraEasesTowardsTheFightersInPlayAndStaysOnStage) {
+    // Every joint 100 above the feet: each fighter's box is centred 50 up.
+    Frame upright = sim::key(10, {}, true);
+    upright.skeleton.joints.fill({0, 100});
+    sim::registerAnimation("sim_Stand", MoveCategory::Stand, {upright});
+    struct Case {
+        const char* what;
+        float x0;
+        float x1;
+        bool inPlay;
+        Camera from;
+        Vector2 expected;
+    };
+    // Aim point: (mean x, 50 + 144 / 6 = 74); the view's centre moves a tenth of the way.
+    const Case cases[] = {
+        {"centred", -75, 75, true, {-128, 150, 256, 144}, {-128, 149.6f}},
+        {"to the right", 300, 340, true, {-128, 150, 256, 144}, {-96, 149.6f}},
+        {"held inside the stage", 300, 340, true, {200, 300, 256, 144}, {128, 224}},
+        {"held above the floor", -75, 75, true, {-128, 0, 256, 144}, {-128, 112}},
+        {"nobody in play: stays", -75, 75, false, {-50, 60, 256, 144}, {-50, 60}},
+    };
+    for (const Case& c : cases) {
+        Game game;
+        startMatch(game, 2);
+        game.players[0].state.position.x = c.x0;
+        game.players[1].state.position.x = c.x1;
+        if (!c.inPlay) game.players[0].state.tagOrder = game.players[1].state.tagOrder = -1;
+        g::video.camera = c.from;
+        game.setCamera(game.players, 2);
+        EXPECT_FLOAT_EQ(g::video.camera.x, c.expected.x) << c.what;
+        EXPECT_FLOAT_EQ(g::video.camera.y, c.expected.y) << c.what;
+    }
+}
 } // namespace
