@@ -68,7 +68,8 @@ inline Player::Config registerMoveset(int knockDownLength = 12) {
     };
     for (int slot : {Move::Stand, Move::Crouch})
         stance(slot, {key(10, {}, true)});
-    for (int slot : {Move::StandBlock, Move::CrouchBlock, Move::StandCombo, Move::CrouchCombo, Move::JumpCombo})
+    for (int slot :
+         {Move::StandBlock, Move::CrouchBlock, Move::StandCombo, Move::CrouchCombo, Move::JumpCombo})
         stance(slot, {key(10)});
     stance(Move::WalkForwards, {key(10, {1, 0}, true)});
     stance(Move::WalkBackwards, {key(10, {-1, 0}, true)});
