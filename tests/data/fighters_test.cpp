@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <initializer_list>
 #include <regex>
 #include <set>
 #include <string>
@@ -214,6 +215,25 @@ public:
         return outcome;
     }
 
+    // Starts `first`, then types `second`'s motion while it runs: true when `second` takes over
+    // through a cancel window before `first` has ended.
+    bool cancels(int first, int second) {
+        const Player& me = game.players[0];
+        game.loadState(fight);
+        const float range =
+            rangeOf(*me.getAnimation(first), *game.players[1].getAnimation(Move::Stand), false);
+        game.players[0].state.position = {-60, 0};
+        game.players[1].state.position = {-60 + range, 0};
+        game.players[1].state.facing = -1;
+        keys.frame(game, {});
+        if (!perform(first, 0)) return false;
+        for (const std::set<int>& down : typing(me.config.motions[second], {}))
+            keys.frame(game, down);
+        for (int f = 0; f < 60 && me.state.moveIndex == first; ++f)
+            keys.frame(game, {});
+        return me.state.moveIndex == second;
+    }
+
 private:
     int slotOf(const std::string& name) const {
         for (int s = Move::Custom00; s < Move::Total; ++s)
@@ -313,6 +333,57 @@ TEST_F(ReadyMadeFighters, EveryMoveStartsFromItsMotionAndLandsAtItsRange) {
                 EXPECT_TRUE(best.connected) << what << " does not land at its range";
             }
         }
+    }
+}
+
+// The first slot holding a move of one of `categories` that starts from standing and has a
+// cancel window, or -1.
+int cancellable(const Player& p, std::initializer_list<int> categories) {
+    for (int s = Move::Custom00; s < Move::Total; ++s) {
+        const Animation* a = p.getAnimation(s);
+        if (!a || startOf(*a) != Start::Standing) continue;
+        if (std::find(categories.begin(), categories.end(), a->category) == categories.end()) continue;
+        for (const Frame& k : a->keyFrames)
+            if (k.cancel) return s;
+    }
+    return -1;
+}
+
+TEST_F(ReadyMadeFighters, SpecialsAndSupersCancelOutOfRecovery) {
+    SeatKeys keys;
+    for (std::size_t i = 0; i < roster.size(); ++i) {
+        Game game;
+        game.players[0].seat = 0;
+        game.players[0].setConfig(roster[i]);
+        game.players[1].setConfig(roster[i]);
+        game.init(2, 3, 99);
+        while (game.state.timer > game.roundTime * 60)
+            keys.frame(game, {});
+        const Game::SaveState fight = game.saveState();
+        MoveTrial trial(game, keys, fight);
+        const Player& me = game.players[0];
+        const int normal = cancellable(me, {MoveCategory::Normal});
+        const int special = cancellable(me, {MoveCategory::Special});
+        ASSERT_GE(normal, int(Move::Custom00)) << "fighter " << i << " has no normal to cancel";
+        int checked = 0;
+        for (int slot = Move::Custom00; slot < Move::Total; ++slot) {
+            const Animation* a = me.getAnimation(slot);
+            if (!a || startOf(*a) != Start::Standing) continue;
+            const std::string what = "fighter " + std::to_string(i) + " " + a->name;
+            const bool special_or_super =
+                a->category == MoveCategory::Special || a->category == MoveCategory::Super;
+            if (special_or_super && a->from[MoveCategory::Normal]) {
+                EXPECT_TRUE(trial.cancels(normal, slot))
+                    << what << " does not cancel out of " << me.config.moves[normal];
+                ++checked;
+            }
+            if (a->category == MoveCategory::Super && special >= 0) {
+                EXPECT_TRUE(trial.cancels(special, slot))
+                    << what << " does not cancel out of " << me.config.moves[special];
+                ++checked;
+            }
+        }
+        EXPECT_GT(checked, 0) << "fighter " << i << " has nothing that cancels";
     }
 }
 

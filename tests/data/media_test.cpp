@@ -151,7 +151,9 @@ TEST_F(ShippedMedia, GarmentsMatchTheSkinAndTakeTints) {
             if (!texture || !skin->textures[std::size_t(part)]) continue;
             SCOPED_TRACE(name + "/" + ClothingPart::FileName[part]);
             // A size other than the skin's would draw the piece larger or smaller than the body.
-            EXPECT_EQ(texture->getSize(), skin->textures[std::size_t(part)]->getSize());
+            const sf::Vector2u skinSize = skin->textures[std::size_t(part)]->getSize();
+            EXPECT_EQ(texture->getSize().x, skinSize.x);
+            EXPECT_EQ(texture->getSize().y, skinSize.y);
             // Tints multiply: a dark texture would swallow the player's colour.
             EXPECT_GT(meanOpaqueBrightness(texture->copyToImage()), 170.0);
         }

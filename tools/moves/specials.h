@@ -1,6 +1,7 @@
 #pragma once
 // Specials, supers and grabs, on the ground and in the air. Specials cancel out of normals and
-// supers out of specials (their `from` lists the attack categories); travelling moves get their
+// supers out of normals and specials (their `from` lists the attack categories; the dash punch
+// and the palm blast open a cancel window in their recovery); travelling moves get their
 // push on a one-frame keyframe and coast on the ground friction; supers strike once per active
 // keyframe, so several active keyframes make a multi-hit.
 
@@ -38,6 +39,7 @@ inline void addGround(MoveSet& set) {
                                    .effect = {10, 20, 14, {3, 0}},
                                    .limb = {J::Elbow1, J::Wrist1, J::Hand1},
                                    .sound = "whoosh_medium",
+                                   .cancelRecovery = true,
                                    .pad = 5,
                                    .push = {6, 0}});
 
@@ -88,9 +90,9 @@ inline void addGround(MoveSet& set) {
     K palmHit(palm, 4);
     const Vector2 reach = palm.at(J::Hand0);
     palmHit.strikeBox({reach.x - 6, reach.y + 12, 50, 24}, {11, 22, 16, {4, 0}});
-    set["PalmBlast"] =
-        makeMove(cat::Special, groundSpecial,
-                 {K(guard, 4), K(palmWind, 8).sound("whoosh_heavy"), palmHit, K(palm, 16), K(guard, 4)});
+    set["PalmBlast"] = makeMove(
+        cat::Special, groundSpecial,
+        {K(guard, 4), K(palmWind, 8).sound("whoosh_heavy"), palmHit, K(palm, 16).cancel(), K(guard, 4)});
 }
 
 inline void addSupers(MoveSet& set) {
