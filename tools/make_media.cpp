@@ -3,11 +3,11 @@
 //     make_media --sheet <data-dir> <png>   renders a contact sheet of the clothing and the stage
 // Fonts and the spoken announcer calls are added by tools/make_data.sh.
 // The pieces live in tools/media/ and are compiled into this one program.
-#include "media/sounds.cpp"
-#include "media/music.cpp"
-#include "media/stage.cpp"
 #include "media/clothing.cpp"
+#include "media/music.cpp"
 #include "media/sheet.cpp"
+#include "media/sounds.cpp"
+#include "media/stage.cpp"
 
 #include <cstdio>
 #include <exception>

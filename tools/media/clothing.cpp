@@ -19,9 +19,9 @@ namespace {
 // (as a fraction of half the image height) at each joint.
 struct Limb {
     unsigned w, h;
-    float joint0, joint1;  // fractions of the width
+    float joint0, joint1; // fractions of the width
     float radius0, radius1;
-    bool roundTip = true;  // false: cut square at the tip joint (a shin must not poke below the foot)
+    bool roundTip = true; // false: cut square at the tip joint (a shin must not poke below the foot)
 };
 
 // Joint fractions follow from the default pose: the quad reaches 0.707 * (width / 2) beyond each
@@ -60,8 +60,10 @@ Sdf limbShape(const Limb& l, float t0, float t1, float thick) {
     return [=](float x, float y) {
         float d = capsule(x, y, ax, cy, bx, cy, std::min(r0, half - 1), std::min(r1, half - 1));
         if (t0 > 0.f) d = std::max(d, u0 - x);
-        if (t1 < 1.f) d = std::max(d, x - u1);
-        else if (!l.roundTip) d = std::max(d, x - bx);
+        if (t1 < 1.f)
+            d = std::max(d, x - u1);
+        else if (!l.roundTip)
+            d = std::max(d, x - bx);
         return d;
     };
 }
@@ -80,13 +82,20 @@ void paintLimb(Painter& p, const Limb& l, float t0, float t1, float thick, Rgba 
     }
 }
 
-Painter limbImage(const Limb& l) { return Painter(l.w, l.h); }
+Painter limbImage(const Limb& l) {
+    return Painter(l.w, l.h);
+}
 
 // Torso outline: half-width (fraction of half the image) by height fraction, from the shoulder row
 // to the hip row; the shoulders are rounded off at the top corners.
 float torsoHalfWidth(float t) {
-    static const std::array<std::pair<float, float>, 7> profile = {
-        {{0.f, 0.55f}, {0.04f, 0.86f}, {0.1f, 0.97f}, {0.32f, 0.95f}, {0.58f, 0.76f}, {0.8f, 0.8f}, {1.f, 0.84f}}};
+    static const std::array<std::pair<float, float>, 7> profile = {{{0.f, 0.55f},
+                                                                    {0.04f, 0.86f},
+                                                                    {0.1f, 0.97f},
+                                                                    {0.32f, 0.95f},
+                                                                    {0.58f, 0.76f},
+                                                                    {0.8f, 0.8f},
+                                                                    {1.f, 0.84f}}};
     for (std::size_t i = 1; i < profile.size(); ++i)
         if (t <= profile[i].first) {
             const float k = (t - profile[i - 1].first) / (profile[i].first - profile[i - 1].first);
@@ -142,12 +151,10 @@ void skinHead(Painter& p) {
     p.fill([&](float x, float y) { return std::min(headShape(1)(x, y), nose(x, y)); }, SkinLine);
     p.fill([&](float x, float y) { return std::min(headShape(1)(x, y) + 2, nose(x, y) + 2); }, face);
     // Ear, eye, brow and mouth, for a face in profile looking right.
-    p.outlined([](float x, float y) { return ellipse(x, y, 36, 74, 6, 9); }, [](float, float) {
-        return shade(SkinTone, 0.85f);
-    }, SkinLine, 1.5f);
-    p.outlined([](float x, float y) { return ellipse(x, y, 64, 62, 7, 5); }, [](float, float) {
-        return rgb(250, 250, 245);
-    }, SkinLine, 1.2f);
+    p.outlined([](float x, float y) { return ellipse(x, y, 36, 74, 6, 9); },
+               [](float, float) { return shade(SkinTone, 0.85f); }, SkinLine, 1.5f);
+    p.outlined([](float x, float y) { return ellipse(x, y, 64, 62, 7, 5); },
+               [](float, float) { return rgb(250, 250, 245); }, SkinLine, 1.2f);
     p.fill([](float x, float y) { return ellipse(x, y, 67.5f, 62, 3, 3.5f); }, rgb(40, 30, 28));
     p.fill([](float x, float y) { return capsule(x, y, 55, 52, 73, 50, 1.8f, 1.4f); }, rgb(70, 44, 32));
     p.fill([](float x, float y) { return capsule(x, y, 64, 97, 73, 96, 1.2f, 1.2f); }, rgb(130, 60, 50));
@@ -162,10 +169,12 @@ void skinTorso(Painter& p) {
         p.stroke([=](float x, float y) { return ellipse(x, y, c + side * 34, 54, 36, 26); }, line, 1.5f);
         p.fill([=](float x, float y) { return std::max(ellipse(x, y, c + side * 34, 54, 38, 28), 48 - y); },
                shade(SkinTone, 0.88f), 0.6f);
-        p.fill([=](float x, float y) { return capsule(x, y, c + side * 14, 14, c + side * 56, 8, 1.2f, 0.8f); },
-               line);
+        p.fill(
+            [=](float x, float y) { return capsule(x, y, c + side * 14, 14, c + side * 56, 8, 1.2f, 0.8f); },
+            line);
         for (float row : {104.f, 126.f, 146.f})
-            p.fill([=](float x, float y) { return capsule(x, y, c + side * 6, row, c + side * 24, row - 2, 1, 1); },
+            p.fill([=](float x,
+                       float y) { return capsule(x, y, c + side * 6, row, c + side * 24, row - 2, 1, 1); },
                    line, 0.7f);
     }
     p.fill([=](float x, float y) { return capsule(x, y, c, 90, c, 150, 1.2f, 1.2f); }, line);
@@ -183,7 +192,8 @@ void skinHand(Painter& p, bool back) {
                    cylinder(shade(SkinTone, 1.05f), cy - 8, 6), SkinLine, 1.5f);
     } else {
         for (float k : {34.f, 44.f, 54.f})
-            p.fill([&](float x, float y) { return capsule(x, y, k, cy - 12, k, cy + 8, 0.9f, 0.9f); }, SkinLine, 0.8f);
+            p.fill([&](float x, float y) { return capsule(x, y, k, cy - 12, k, cy + 8, 0.9f, 0.9f); },
+                   SkinLine, 0.8f);
     }
 }
 
@@ -194,7 +204,8 @@ Sdf footShape(float grow) {
     return [=](float x, float y) {
         const float heel = l.joint0 * l.w - 16 * grow, toe = l.w - 6 + 3 * grow;
         const float top = sole - (26 - 14 * std::clamp((x - heel) / (toe - heel), 0.f, 1.f)) * grow - 4;
-        const float box = roundBox(x, y, (heel + toe) / 2, (top + sole) / 2, (toe - heel) / 2, (sole - top) / 2, 7);
+        const float box =
+            roundBox(x, y, (heel + toe) / 2, (top + sole) / 2, (toe - heel) / 2, (sole - top) / 2, 7);
         return std::max(box, y - sole - 2 * (grow - 1) * 6);
     };
 }
@@ -265,8 +276,8 @@ PartPainter headPart(const std::function<void(Painter&)>& paint) {
 PartPainter pelvisPart() {
     return [] {
         Painter p(PelvisW, PelvisH);
-        p.outlined([](float x, float y) { return roundBox(x, y, 64, 32, 62, 30, 12); }, cylinder(Cloth, 32, 32),
-                   ClothLine, 2.f);
+        p.outlined([](float x, float y) { return roundBox(x, y, 64, 32, 62, 30, 12); },
+                   cylinder(Cloth, 32, 32), ClothLine, 2.f);
         return p.image();
     };
 }
@@ -281,9 +292,11 @@ void shirt(Painter& p) {
     // Round neckline and a hem.
     p.fill([=](float x, float y) { return std::max(std::fabs(ellipse(x, y, c, 0, 30, 22)) - 2.f, -y); },
            shade(Cloth, 0.7f));
-    p.fill([=](float x, float y) { return std::max(torsoShape(1.04f, 0, TorsoSize - 8)(x, y), TorsoSize - 20 - y); },
+    p.fill([=](float x,
+               float y) { return std::max(torsoShape(1.04f, 0, TorsoSize - 8)(x, y), TorsoSize - 20 - y); },
            shade(Cloth, 0.85f));
-    p.fill([=](float x, float y) { return capsule(x, y, c - 20, 70, c - 8, 100, 1, 1); }, shade(Cloth, 0.8f), 0.7f);
+    p.fill([=](float x, float y) { return capsule(x, y, c - 20, 70, c - 8, 100, 1, 1); }, shade(Cloth, 0.8f),
+           0.7f);
 }
 
 void tankTop(Painter& p) {
@@ -306,8 +319,9 @@ void jacket(Painter& p) {
     p.fill([=](float x, float y) { return capsule(x, y, c + 40, 0, c - 6, 96, 2.5f, 2.5f); }, fold, 0.7f);
     p.fill([=](float x, float y) { return std::max(std::fabs(ellipse(x, y, c, 0, 42, 30)) - 5.f, -y); },
            shade(Cloth, 0.88f));
-    p.fill([=](float x, float y) { return std::max(torsoShape(1.04f, 0, TorsoSize)(x, y), TorsoSize - 14 - y); },
-           shade(Cloth, 0.82f));
+    p.fill(
+        [=](float x, float y) { return std::max(torsoShape(1.04f, 0, TorsoSize)(x, y), TorsoSize - 14 - y); },
+        shade(Cloth, 0.82f));
 }
 
 void belt(Painter& p) {
@@ -353,11 +367,13 @@ void hair(Painter& p) {
         const float top = std::max(headShape(1.08f)(x, y), y - 50 + 0.25f * (x - 44));
         float spikes = 1e9f;
         const float tips[][2] = {{4, 24}, {0, 50}, {6, 78}, {20, 6}};
-        for (auto& t : tips) spikes = std::min(spikes, capsule(x, y, 26, 46, t[0] + 4, t[1], 12, 2));
+        for (auto& t : tips)
+            spikes = std::min(spikes, capsule(x, y, 26, 46, t[0] + 4, t[1], 12, 2));
         return std::min(top, spikes);
     };
-    p.outlined(cap, [](float x, float y) { return shade(Cloth, 0.95f - 0.2f * (y / 80) + 0.05f * (x / 84)); },
-               ClothLine, 2.f);
+    p.outlined(
+        cap, [](float x, float y) { return shade(Cloth, 0.95f - 0.2f * (y / 80) + 0.05f * (x / 84)); },
+        ClothLine, 2.f);
     for (float k : {30.f, 46.f, 60.f})
         p.fill([=](float x, float y) { return capsule(x, y, k, 20, k - 14, 40, 1, 1); }, shade(Cloth, 0.75f));
 }
@@ -366,13 +382,14 @@ PartPainter gloveHand(bool back) {
     return [back] {
         Painter p = limbImage(Hand);
         const float cy = Hand.h / 2.f;
-        p.outlined([&](float x, float y) { return roundBox(x, y, 42, cy, 27, 16, 10); }, cylinder(Cloth, cy, cy),
-                   ClothLine, 2.f);
+        p.outlined([&](float x, float y) { return roundBox(x, y, 42, cy, 27, 16, 10); },
+                   cylinder(Cloth, cy, cy), ClothLine, 2.f);
         if (back)
             p.outlined([&](float x, float y) { return capsule(x, y, 30, cy - 7, 50, cy - 10, 6, 5); },
                        cylinder(Cloth, cy - 8, 6), ClothLine, 1.5f);
         else
-            p.fill([&](float x, float y) { return capsule(x, y, 26, cy - 14, 26, cy + 14, 2, 2); }, shade(Cloth, 0.75f));
+            p.fill([&](float x, float y) { return capsule(x, y, 26, cy - 14, 26, cy + 14, 2, 2); },
+                   shade(Cloth, 0.75f));
         return p.image();
     };
 }
@@ -388,9 +405,7 @@ PartPainter bootFoot() {
 }
 
 std::map<std::string, Garment> garments() {
-    const auto torso = [](void (*paint)(Painter&)) {
-        return torsoPart([paint](Painter& p) { paint(p); });
-    };
+    const auto torso = [](void (*paint)(Painter&)) { return torsoPart([paint](Painter& p) { paint(p); }); };
     const auto head = [](void (*paint)(Painter&)) { return headPart([paint](Painter& p) { paint(p); }); };
     return {
         {"shirt", {{"torso", torso(shirt)}, {"upperArm", limbPart(UpperArm, 0, 0.5f, 1.12f)}}},
@@ -400,10 +415,14 @@ std::map<std::string, Garment> garments() {
           {"upperArm", limbPart(UpperArm, 0, 1, 1.15f)},
           {"foreArm", limbPart(ForeArm, 0, 0.82f, 1.2f)}}},
         {"trousers",
-         {{"thigh", limbPart(Thigh, 0, 1, 1.06f)}, {"calf", limbPart(Calf, 0, 0.94f, 1.25f)}, {"pelvis", pelvisPart()}}},
+         {{"thigh", limbPart(Thigh, 0, 1, 1.06f)},
+          {"calf", limbPart(Calf, 0, 0.94f, 1.25f)},
+          {"pelvis", pelvisPart()}}},
         {"shorts", {{"thigh", limbPart(Thigh, 0, 0.55f, 1.1f)}, {"pelvis", pelvisPart()}}},
         {"gloves",
-         {{"handFront", gloveHand(false)}, {"handBack", gloveHand(true)}, {"foreArm", limbPart(ForeArm, 0.8f, 1, 1.3f)}}},
+         {{"handFront", gloveHand(false)},
+          {"handBack", gloveHand(true)},
+          {"foreArm", limbPart(ForeArm, 0.8f, 1, 1.3f)}}},
         {"boots", {{"foot", bootFoot()}, {"calf", limbPart(Calf, 0.55f, 1, 1.35f)}}},
         {"belt", {{"torso", torso(belt)}}},
         {"headband", {{"head", head(headband)}}},

@@ -7,15 +7,15 @@
 namespace media {
 
 struct Timbre {
-    int shape = 2;          // oscillator shape, see osc()
-    double detune = 0.004;  // second oscillator ratio offset, for width
-    double cutoff = 2500;   // filter cutoff in Hz
-    double attack = 0.005;  // seconds
-    double decay = 0.4;     // seconds to fall from peak towards sustain
-    double sustain = 0.6;   // level held while the note lasts
-    double release = 0.08;  // seconds after the note ends
-    double vibrato = 0.0;   // depth in semitones, after a short delay
-    double drive = 0.0;     // 0 clean, larger adds distortion (power chords)
+    int shape = 2;         // oscillator shape, see osc()
+    double detune = 0.004; // second oscillator ratio offset, for width
+    double cutoff = 2500;  // filter cutoff in Hz
+    double attack = 0.005; // seconds
+    double decay = 0.4;    // seconds to fall from peak towards sustain
+    double sustain = 0.6;  // level held while the note lasts
+    double release = 0.08; // seconds after the note ends
+    double vibrato = 0.0;  // depth in semitones, after a short delay
+    double drive = 0.0;    // 0 clean, larger adds distortion (power chords)
 };
 
 // A pitched note of `seconds`, possibly a chord (several MIDI notes sounding together).

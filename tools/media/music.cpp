@@ -23,22 +23,22 @@ struct Song {
     const char* name;
     std::uint32_t seed;
     double bpm;
-    int root;                      // MIDI note of the tonic, bass octave
-    std::array<int, 7> scale;      // semitones of the seven degrees
-    std::vector<int> verseChords;  // scale degrees (0-based), one per bar, repeated
+    int root;                     // MIDI note of the tonic, bass octave
+    std::array<int, 7> scale;     // semitones of the seven degrees
+    std::vector<int> verseChords; // scale degrees (0-based), one per bar, repeated
     std::vector<int> chorusChords;
     Groove verse, chorus;
     Timbre lead, bass, chords, arp;
-    int bassStyle;                 // 0 long roots, 1 eighths, 2 octave eighths, 3 sixteenths
-    int chordStyle;                // 0 sustained pads, 1 chugged power chords, 2 offbeat stabs
-    double leadDensity;            // chance of a note on an eighth
+    int bassStyle;      // 0 long roots, 1 eighths, 2 octave eighths, 3 sixteenths
+    int chordStyle;     // 0 sustained pads, 1 chugged power chords, 2 offbeat stabs
+    double leadDensity; // chance of a note on an eighth
     float leadGain, bassGain, chordGain, arpGain, drumGain;
 };
 
 struct Section {
     int bars;
     bool chorus;
-    int drums;  // 0 none, 1 light, 2 full
+    int drums; // 0 none, 1 light, 2 full
     bool lead, arp;
 };
 
@@ -75,7 +75,8 @@ double degreeNote(const Song& s, int degree, int octave) {
 
 // A triad on a scale degree, as MIDI notes around `octave`.
 std::vector<double> triad(const Song& s, int degree, int octave) {
-    return {degreeNote(s, degree, octave), degreeNote(s, degree + 2, octave), degreeNote(s, degree + 4, octave)};
+    return {degreeNote(s, degree, octave), degreeNote(s, degree + 2, octave),
+            degreeNote(s, degree + 4, octave)};
 }
 
 class Sequencer {
@@ -88,8 +89,10 @@ public:
         Rng rng(s.seed);
         Motif verse = makeMotif(rng, s.leadDensity), chorus = makeMotif(rng, s.leadDensity + 0.15);
         std::vector<Section> form = {{4, false, 1, false, false}};
-        const std::vector<Section> cycle = {
-            {8, false, 2, true, false}, {8, true, 2, true, true}, {4, false, 0, false, true}, {8, true, 2, true, true}};
+        const std::vector<Section> cycle = {{8, false, 2, true, false},
+                                            {8, true, 2, true, true},
+                                            {4, false, 0, false, true},
+                                            {8, true, 2, true, true}};
         double seconds = 4 * barSeconds();
         for (std::size_t i = 0; seconds < 92.0; ++i) {
             form.push_back(cycle[i % cycle.size()]);
@@ -98,7 +101,8 @@ public:
         form.push_back({2, false, 1, false, false});
         int bar = 0;
         for (const Section& sec : form) {
-            for (int b = 0; b < sec.bars; ++b, ++bar) playBar(sec, b, bar, sec.chorus ? chorus : verse);
+            for (int b = 0; b < sec.bars; ++b, ++bar)
+                playBar(sec, b, bar, sec.chorus ? chorus : verse);
         }
         // The last chord rings out.
         const double end = bar * barSeconds();
@@ -117,7 +121,9 @@ private:
 
     double barSeconds() const { return stepSeconds * Steps; }
 
-    void add(Buffer& bus, const Buffer& sound, double at, float gain) { mixInto(bus, sound, samples(at), gain); }
+    void add(Buffer& bus, const Buffer& sound, double at, float gain) {
+        mixInto(bus, sound, samples(at), gain);
+    }
 
     void playBar(const Section& sec, int b, int bar, const Motif& motif) {
         const std::vector<int>& prog = sec.chorus ? s.chorusChords : s.verseChords;
@@ -143,11 +149,15 @@ private:
                 if (row[i] == 'o') add(drums, sound, t, 0.5f * level * gain);
             };
             hit(g.kick, kit.kick, 1.f);
-            if (sec.drums == 2) hit(g.snare, kit.snare, 0.8f);
-            else if (i % 8 == 4) add(drums, kit.snare, t, 0.25f * gain);
+            if (sec.drums == 2)
+                hit(g.snare, kit.snare, 0.8f);
+            else if (i % 8 == 4)
+                add(drums, kit.snare, t, 0.25f * gain);
             // A tom fill leads into the next section.
-            if (lastBar && sec.drums == 2 && i >= 12) add(drums, kit.tom, t, 0.7f * gain);
-            else hit(g.hat, kit.hat, 0.35f);
+            if (lastBar && sec.drums == 2 && i >= 12)
+                add(drums, kit.tom, t, 0.7f * gain);
+            else
+                hit(g.hat, kit.hat, 0.35f);
             hit(g.openHat, kit.openHat, 0.3f);
         }
     }
@@ -162,14 +172,16 @@ private:
             break;
         case 3:
             for (int i = 0; i < Steps; ++i)
-                add(lead, renderNote(s.bass, {rootNote + (i % 4 == 2 ? 12 : 0)}, stepSeconds * 0.9, i % 4 ? 0.7f : 1.f),
+                add(lead,
+                    renderNote(s.bass, {rootNote + (i % 4 == 2 ? 12 : 0)}, stepSeconds * 0.9,
+                               i % 4 ? 0.7f : 1.f),
                     t0 + i * stepSeconds, s.bassGain);
             break;
         default:
             for (int i = 0; i < Steps; i += 2) {
                 const double n = s.bassStyle == 2 && i % 4 == 2 ? rootNote + 12 : rootNote;
-                add(lead, renderNote(s.bass, {n}, stepSeconds * 1.8, i % 4 ? 0.75f : 1.f), t0 + i * stepSeconds,
-                    s.bassGain);
+                add(lead, renderNote(s.bass, {n}, stepSeconds * 1.8, i % 4 ? 0.75f : 1.f),
+                    t0 + i * stepSeconds, s.bassGain);
             }
         }
     }
@@ -183,13 +195,14 @@ private:
                                                degreeNote(s, chord, 2)};
             for (int i = 0; i < Steps; i += 2) {
                 const bool accent = i == 0 || i == 6 || i == 12;
-                add(lead, renderNote(s.chords, power, stepSeconds * (accent ? 1.8 : 0.7), accent ? 1.f : 0.6f),
+                add(lead,
+                    renderNote(s.chords, power, stepSeconds * (accent ? 1.8 : 0.7), accent ? 1.f : 0.6f),
                     t0 + i * stepSeconds, gain);
             }
         } else {
             for (int i = 2; i < Steps; i += 4)
-                add(lead, renderNote(s.chords, triad(s, chord, 1), stepSeconds * 1.2, 0.8f), t0 + i * stepSeconds,
-                    gain);
+                add(lead, renderNote(s.chords, triad(s, chord, 1), stepSeconds * 1.2, 0.8f),
+                    t0 + i * stepSeconds, gain);
         }
     }
 
@@ -197,7 +210,8 @@ private:
         const int pattern[] = {0, 2, 4, 7, 4, 2, 0, 2};
         for (int i = 0; i < Steps; ++i) {
             const double n = degreeNote(s, chord + pattern[i % 8], 2);
-            add(lead, renderNote(s.arp, {n}, stepSeconds * 0.8, i % 4 ? 0.6f : 0.9f), t0 + i * stepSeconds, s.arpGain);
+            add(lead, renderNote(s.arp, {n}, stepSeconds * 0.8, i % 4 ? 0.6f : 0.9f), t0 + i * stepSeconds,
+                s.arpGain);
         }
     }
 
@@ -225,7 +239,8 @@ private:
         mixInto(out, echo, 0, 1.f);
         // Gentle bus compression: loud peaks are rounded off, quiet passages untouched.
         normalise(out, 1.f);
-        for (float& x : out) x = std::tanh(1.6f * x) / std::tanh(1.6f);
+        for (float& x : out)
+            x = std::tanh(1.6f * x) / std::tanh(1.6f);
         // Headroom for the lossy encoder, whose output overshoots the input peaks.
         normalise(out, 0.8f);
         fadeOut(out, 0.5);
@@ -245,34 +260,132 @@ Timbre timbre(int shape, double cutoff, double attack, double decay, double sust
 
 std::vector<Song> songs() {
     const Groove calm = {"x.........x.....", "....o.......o...", "o.o.o.o.o.o.o.o.", "................"};
-    const Groove calmChorus = {"x.....x...x.....", "....x.......x...", "x.o.x.o.x.o.x.o.", "..............o."};
+    const Groove calmChorus = {"x.....x...x.....", "....x.......x...", "x.o.x.o.x.o.x.o.",
+                               "..............o."};
     const Groove rock = {"x.....x.x.......", "....x.......x...", "x.x.x.x.x.x.x.x.", "................"};
-    const Groove rockChorus = {"x.x...x.x.x...x.", "....x.......x...", "x.x.x.x.x.x.x.x.", "..............x."};
+    const Groove rockChorus = {"x.x...x.x.x...x.", "....x.......x...", "x.x.x.x.x.x.x.x.",
+                               "..............x."};
     const Groove floor = {"x...x...x...x...", "....x.......x...", "..x...x...x...x.", "..o...o...o...o."};
-    const Groove floorChorus = {"x...x...x...x.x.", "....x.......x..o", "xoxoxoxoxoxoxoxo", "..x...x...x...x."};
+    const Groove floorChorus = {"x...x...x...x.x.", "....x.......x..o", "xoxoxoxoxoxoxoxo",
+                                "..x...x...x...x."};
     const Groove blast = {"x.x.x.x.x.x.x.x.", "....x..o....x.o.", "xxxxxxxxxxxxxxxx", "................"};
     const Groove march = {"x..x..x.x..x..x.", "....x.oo....x.ox", "x.x.x.x.x.x.x.x.", "..............x."};
     return {
-        {"Leaving Home", 1001, 84, 50, Major, {0, 4, 5, 3}, {3, 0, 4, 5, 3, 0, 1, 4}, calm, calmChorus,
-         timbre(1, 3000, 0.02, 0.5, 0.6, 0.25, 0.15), timbre(1, 600, 0.01, 0.6, 0.5, 0.1),
-         timbre(1, 1400, 0.35, 1.5, 0.7, 0.6), timbre(0, 4000, 0.002, 0.15, 0.1, 0.2), 0, 0, 0.45f, 0.34f, 0.5f,
-         0.16f, 0.1f, 0.5f},
-        {"Metalmania", 2002, 152, 40, Minor, {0, 5, 6, 0}, {0, 3, 5, 4}, rock, rockChorus,
-         timbre(3, 2600, 0.005, 0.3, 0.7, 0.08, 0.3), timbre(2, 500, 0.004, 0.2, 0.6, 0.05),
-         timbre(2, 2200, 0.003, 0.12, 0.5, 0.04, 0.0, 6.0), timbre(3, 2000, 0.002, 0.08, 0.1, 0.05), 1, 1, 0.5f,
-         0.3f, 0.45f, 0.28f, 0.0f, 0.7f},
-        {"Rocket Power", 3003, 138, 43, Dorian, {0, 6, 3, 0}, {3, 4, 0, 6}, floor, floorChorus,
-         timbre(2, 3200, 0.005, 0.25, 0.6, 0.1, 0.12), timbre(3, 700, 0.003, 0.15, 0.5, 0.05),
-         timbre(2, 1800, 0.004, 0.1, 0.3, 0.08), timbre(2, 3500, 0.002, 0.07, 0.1, 0.05), 2, 2, 0.55f, 0.32f, 0.45f,
-         0.2f, 0.12f, 0.65f},
-        {"Exhilarate", 4004, 168, 47, Minor, {0, 5, 2, 6}, {5, 6, 0, 0, 5, 6, 4, 4}, floorChorus, blast,
-         timbre(2, 3800, 0.004, 0.2, 0.7, 0.08, 0.2), timbre(2, 800, 0.002, 0.1, 0.5, 0.03),
-         timbre(2, 2400, 0.003, 0.1, 0.5, 0.04, 0.0, 5.0), timbre(3, 4000, 0.002, 0.05, 0.1, 0.04), 3, 1, 0.65f,
-         0.3f, 0.45f, 0.22f, 0.13f, 0.7f},
-        {"Ready Aim Fire", 5005, 176, 36, HarmonicMinor, {0, 0, 5, 4}, {0, 3, 4, 0, 5, 3, 4, 4}, march, blast,
-         timbre(3, 3000, 0.003, 0.2, 0.75, 0.06, 0.25), timbre(2, 650, 0.002, 0.12, 0.6, 0.03),
-         timbre(2, 2300, 0.002, 0.1, 0.5, 0.04, 0.0, 8.0), timbre(2, 4200, 0.002, 0.05, 0.1, 0.04), 3, 1, 0.7f,
-         0.3f, 0.45f, 0.3f, 0.12f, 0.75f},
+        {
+            .name = "Leaving Home",
+            .seed = 1001,
+            .bpm = 84,
+            .root = 50,
+            .scale = Major,
+            .verseChords = {0, 4, 5, 3},
+            .chorusChords = {3, 0, 4, 5, 3, 0, 1, 4},
+            .verse = calm,
+            .chorus = calmChorus,
+            .lead = timbre(1, 3000, 0.02, 0.5, 0.6, 0.25, 0.15),
+            .bass = timbre(1, 600, 0.01, 0.6, 0.5, 0.1),
+            .chords = timbre(1, 1400, 0.35, 1.5, 0.7, 0.6),
+            .arp = timbre(0, 4000, 0.002, 0.15, 0.1, 0.2),
+            .bassStyle = 0,
+            .chordStyle = 0,
+            .leadDensity = 0.45f,
+            .leadGain = 0.34f,
+            .bassGain = 0.5f,
+            .chordGain = 0.16f,
+            .arpGain = 0.1f,
+            .drumGain = 0.5f,
+        },
+        {
+            .name = "Metalmania",
+            .seed = 2002,
+            .bpm = 152,
+            .root = 40,
+            .scale = Minor,
+            .verseChords = {0, 5, 6, 0},
+            .chorusChords = {0, 3, 5, 4},
+            .verse = rock,
+            .chorus = rockChorus,
+            .lead = timbre(3, 2600, 0.005, 0.3, 0.7, 0.08, 0.3),
+            .bass = timbre(2, 500, 0.004, 0.2, 0.6, 0.05),
+            .chords = timbre(2, 2200, 0.003, 0.12, 0.5, 0.04, 0.0, 6.0),
+            .arp = timbre(3, 2000, 0.002, 0.08, 0.1, 0.05),
+            .bassStyle = 1,
+            .chordStyle = 1,
+            .leadDensity = 0.5f,
+            .leadGain = 0.3f,
+            .bassGain = 0.45f,
+            .chordGain = 0.28f,
+            .arpGain = 0.0f,
+            .drumGain = 0.7f,
+        },
+        {
+            .name = "Rocket Power",
+            .seed = 3003,
+            .bpm = 138,
+            .root = 43,
+            .scale = Dorian,
+            .verseChords = {0, 6, 3, 0},
+            .chorusChords = {3, 4, 0, 6},
+            .verse = floor,
+            .chorus = floorChorus,
+            .lead = timbre(2, 3200, 0.005, 0.25, 0.6, 0.1, 0.12),
+            .bass = timbre(3, 700, 0.003, 0.15, 0.5, 0.05),
+            .chords = timbre(2, 1800, 0.004, 0.1, 0.3, 0.08),
+            .arp = timbre(2, 3500, 0.002, 0.07, 0.1, 0.05),
+            .bassStyle = 2,
+            .chordStyle = 2,
+            .leadDensity = 0.55f,
+            .leadGain = 0.32f,
+            .bassGain = 0.45f,
+            .chordGain = 0.2f,
+            .arpGain = 0.12f,
+            .drumGain = 0.65f,
+        },
+        {
+            .name = "Exhilarate",
+            .seed = 4004,
+            .bpm = 168,
+            .root = 47,
+            .scale = Minor,
+            .verseChords = {0, 5, 2, 6},
+            .chorusChords = {5, 6, 0, 0, 5, 6, 4, 4},
+            .verse = floorChorus,
+            .chorus = blast,
+            .lead = timbre(2, 3800, 0.004, 0.2, 0.7, 0.08, 0.2),
+            .bass = timbre(2, 800, 0.002, 0.1, 0.5, 0.03),
+            .chords = timbre(2, 2400, 0.003, 0.1, 0.5, 0.04, 0.0, 5.0),
+            .arp = timbre(3, 4000, 0.002, 0.05, 0.1, 0.04),
+            .bassStyle = 3,
+            .chordStyle = 1,
+            .leadDensity = 0.65f,
+            .leadGain = 0.3f,
+            .bassGain = 0.45f,
+            .chordGain = 0.22f,
+            .arpGain = 0.13f,
+            .drumGain = 0.7f,
+        },
+        {
+            .name = "Ready Aim Fire",
+            .seed = 5005,
+            .bpm = 176,
+            .root = 36,
+            .scale = HarmonicMinor,
+            .verseChords = {0, 0, 5, 4},
+            .chorusChords = {0, 3, 4, 0, 5, 3, 4, 4},
+            .verse = march,
+            .chorus = blast,
+            .lead = timbre(3, 3000, 0.003, 0.2, 0.75, 0.06, 0.25),
+            .bass = timbre(2, 650, 0.002, 0.12, 0.6, 0.03),
+            .chords = timbre(2, 2300, 0.002, 0.1, 0.5, 0.04, 0.0, 8.0),
+            .arp = timbre(2, 4200, 0.002, 0.05, 0.1, 0.04),
+            .bassStyle = 3,
+            .chordStyle = 1,
+            .leadDensity = 0.7f,
+            .leadGain = 0.3f,
+            .bassGain = 0.45f,
+            .chordGain = 0.3f,
+            .arpGain = 0.12f,
+            .drumGain = 0.75f,
+        },
     };
 }
 
@@ -280,7 +393,8 @@ std::vector<Song> songs() {
 
 void makeMusics(const std::filesystem::path& dir) {
     std::filesystem::create_directories(dir);
-    for (const Song& song : songs()) save(Sequencer(song).render(), dir / (std::string(song.name) + ".ogg"));
+    for (const Song& song : songs())
+        save(Sequencer(song).render(), dir / (std::string(song.name) + ".ogg"));
 }
 
 } // namespace media

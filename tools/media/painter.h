@@ -16,16 +16,22 @@ struct Rgba {
     float r = 0, g = 0, b = 0, a = 1;
 };
 
-inline Rgba shade(Rgba c, float k) { return {c.r * k, c.g * k, c.b * k, c.a}; }
+inline Rgba shade(Rgba c, float k) {
+    return {c.r * k, c.g * k, c.b * k, c.a};
+}
 inline Rgba mixRgba(Rgba a, Rgba b, float t) {
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
 }
-inline Rgba rgb(int r, int g, int b, float a = 1.f) { return {r / 255.f, g / 255.f, b / 255.f, a}; }
+inline Rgba rgb(int r, int g, int b, float a = 1.f) {
+    return {r / 255.f, g / 255.f, b / 255.f, a};
+}
 
 using Sdf = std::function<float(float x, float y)>;
 using Fill = std::function<Rgba(float x, float y)>;
 
-inline float clamp01(float v) { return std::clamp(v, 0.f, 1.f); }
+inline float clamp01(float v) {
+    return std::clamp(v, 0.f, 1.f);
+}
 
 // Distance to a segment whose radius goes from r0 at a to r1 at b (a tapered capsule).
 inline float capsule(float x, float y, float ax, float ay, float bx, float by, float r0, float r1) {
@@ -67,7 +73,8 @@ public:
             }
     }
     void fill(const Sdf& shape, Rgba colour, float alpha = 1.f) {
-        fill(shape, [colour](float, float) { return colour; }, alpha);
+        fill(
+            shape, [colour](float, float) { return colour; }, alpha);
     }
 
     // A filled shape with a dark outline of `line` pixels drawn inside its edge.
@@ -118,7 +125,8 @@ inline sf::Image rotateClockwise(const sf::Image& img) {
     sf::Image out;
     out.create(s.y, s.x);
     for (unsigned y = 0; y < s.y; ++y)
-        for (unsigned x = 0; x < s.x; ++x) out.setPixel(s.y - 1 - y, x, img.getPixel(x, y));
+        for (unsigned x = 0; x < s.x; ++x)
+            out.setPixel(s.y - 1 - y, x, img.getPixel(x, y));
     return out;
 }
 

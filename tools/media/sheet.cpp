@@ -34,9 +34,22 @@ struct Item {
     sf::Color color = sf::Color::White;
 };
 
-enum { TorsoFront, TorsoBack, NeckT, UpperArmT, ForeArmT, PelvisT, ThighT, CalfT, HandFront, HandBack, FootT, HeadT };
-const char* const PartFile[12] = {"torsoFront", "torsoBack", "neck", "upperArm", "foreArm", "pelvis",
-                                  "thigh",      "calf",      "handFront", "handBack", "foot", "head"};
+enum {
+    TorsoFront,
+    TorsoBack,
+    NeckT,
+    UpperArmT,
+    ForeArmT,
+    PelvisT,
+    ThighT,
+    CalfT,
+    HandFront,
+    HandBack,
+    FootT,
+    HeadT
+};
+const char* const PartFile[12] = {"torsoFront", "torsoBack", "neck",      "upperArm", "foreArm", "pelvis",
+                                  "thigh",      "calf",      "handFront", "handBack", "foot",    "head"};
 
 class Figure {
 public:
@@ -134,11 +147,14 @@ private:
         G[2][2] = bottom ? J[10] : J[9];
         G[0][1] = J[1];
         G[2][1] = J[2];
-        for (int c = 0; c < 3; ++c) G[1][c] = (G[0][c] + G[2][c]) * 0.5;
+        for (int c = 0; c < 3; ++c)
+            G[1][c] = (G[0][c] + G[2][c]) * 0.5;
         const V C = G[1][1];
         const double rho = Pi / 2 - (J[1] - J[2]).angle();
-        const int quads[4][4][2] = {{{0, 0}, {0, 1}, {1, 1}, {1, 0}}, {{0, 1}, {0, 2}, {1, 2}, {1, 1}},
-                                    {{1, 0}, {1, 1}, {2, 1}, {2, 0}}, {{1, 1}, {1, 2}, {2, 2}, {2, 1}}};
+        const int quads[4][4][2] = {{{0, 0}, {0, 1}, {1, 1}, {1, 0}},
+                                    {{0, 1}, {0, 2}, {1, 2}, {1, 1}},
+                                    {{1, 0}, {1, 1}, {2, 1}, {2, 0}},
+                                    {{1, 1}, {1, 2}, {2, 2}, {2, 1}}};
         for (const Item& it : *items) {
             const sf::Texture* T = it.tex[part];
             if (!T) continue;
@@ -149,8 +165,9 @@ private:
                 const int r = quads[n / 4][n % 4][0], c = quads[n / 4][n % 4][1];
                 V p = G[r][c].rotated(rho, C);
                 p = C + V{(p.x - C.x) * sx, (p.y - C.y) * sy};
-                q[std::size_t(n)] = sf::Vertex(screen(p.rotated(-rho, C)), it.color,
-                                               {float(c * T->getSize().x / 2.0), float(r * T->getSize().y / 2.0)});
+                q[std::size_t(n)] =
+                    sf::Vertex(screen(p.rotated(-rho, C)), it.color,
+                               {float(c * T->getSize().x / 2.0), float(r * T->getSize().y / 2.0)});
             }
             t.draw(q, sf::RenderStates(T));
         }
@@ -158,11 +175,12 @@ private:
 };
 
 std::array<V, 19> defaultPose(bool mirror) {
-    std::array<V, 19> j = {V{0, 70}, {0, 60},   {0, 30},   {10, 60}, {-10, 60}, {20, 55}, {-20, 55},
-                           {8, 45},  {-8, 45},  {15, 30},  {-15, 30}, {17, 15}, {-17, 15}, {15, 0},
-                           {-15, 0}, {20, 0},   {-20, 0},  {13, 45},  {-13, 45}};
+    std::array<V, 19> j = {V{0, 70}, {0, 60},  {0, 30},  {10, 60},  {-10, 60}, {20, 55},  {-20, 55},
+                           {8, 45},  {-8, 45}, {15, 30}, {-15, 30}, {17, 15},  {-17, 15}, {15, 0},
+                           {-15, 0}, {20, 0},  {-20, 0}, {13, 45},  {-13, 45}};
     if (mirror)
-        for (V& p : j) p.x = -p.x;
+        for (V& p : j)
+            p.x = -p.x;
     return j;
 }
 
@@ -181,7 +199,8 @@ void makeSheet(const std::filesystem::path& data, const std::filesystem::path& p
     auto item = [&](const std::string& name, sf::Color color) {
         Item it;
         it.color = color;
-        for (int p = 0; p < 12; ++p) it.tex[std::size_t(p)] = texture(data / "clothing" / name / (std::string(PartFile[p]) + ".png"));
+        for (int p = 0; p < 12; ++p)
+            it.tex[std::size_t(p)] = texture(data / "clothing" / name / (std::string(PartFile[p]) + ".png"));
         return it;
     };
     std::vector<std::string> names;
@@ -190,22 +209,37 @@ void makeSheet(const std::filesystem::path& data, const std::filesystem::path& p
     std::sort(names.begin(), names.end());
 
     std::vector<std::vector<Item>> looks = {{item("skin", sf::Color::White)}};
-    for (const std::string& n : names) looks.push_back({item("skin", sf::Color::White), item(n, sf::Color(235, 235, 235))});
+    for (const std::string& n : names)
+        looks.push_back({item("skin", sf::Color::White), item(n, sf::Color(235, 235, 235))});
     const std::vector<std::vector<std::pair<std::string, sf::Color>>> outfits = {
-        {{"trousers", {40, 60, 160}}, {"jacket", {240, 240, 240}}, {"belt", {30, 30, 30}}, {"headband", {200, 30, 30}}},
-        {{"shorts", {200, 40, 40}}, {"gloves", {220, 50, 50}}, {"boots", {60, 40, 30}}, {"hair", {240, 200, 60}}},
-        {{"trousers", {30, 30, 40}}, {"shirt", {90, 30, 140}}, {"mask", {30, 30, 40}}, {"boots", {30, 30, 30}}},
-        {{"trousers", {60, 120, 60}}, {"tanktop", {230, 200, 60}}, {"helmet", {90, 90, 100}}, {"gloves", {60, 60, 60}}},
+        {{"trousers", {40, 60, 160}},
+         {"jacket", {240, 240, 240}},
+         {"belt", {30, 30, 30}},
+         {"headband", {200, 30, 30}}},
+        {{"shorts", {200, 40, 40}},
+         {"gloves", {220, 50, 50}},
+         {"boots", {60, 40, 30}},
+         {"hair", {240, 200, 60}}},
+        {{"trousers", {30, 30, 40}},
+         {"shirt", {90, 30, 140}},
+         {"mask", {30, 30, 40}},
+         {"boots", {30, 30, 30}}},
+        {{"trousers", {60, 120, 60}},
+         {"tanktop", {230, 200, 60}},
+         {"helmet", {90, 90, 100}},
+         {"gloves", {60, 60, 60}}},
     };
     for (const auto& outfit : outfits) {
         std::vector<Item> look = {item("skin", sf::Color::White)};
-        for (const auto& [n, c] : outfit) look.push_back(item(n, c));
+        for (const auto& [n, c] : outfit)
+            look.push_back(item(n, c));
         looks.push_back(look);
     }
 
     const unsigned cell = 240, cols = 6, rows = unsigned((looks.size() * 2 + cols - 1) / cols);
     sf::RenderTexture rt;
-    if (!rt.create(cell * cols, cell * rows + 500)) throw std::runtime_error("cannot create a render texture");
+    if (!rt.create(cell * cols, cell * rows + 500))
+        throw std::runtime_error("cannot create a render texture");
     rt.clear(sf::Color(70, 74, 80));
     for (std::size_t i = 0; i < looks.size() * 2; ++i) {
         const bool mirror = i % 2 == 1;

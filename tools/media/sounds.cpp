@@ -35,7 +35,8 @@ Buffer burst(Rng& rng, double seconds, double centre, double q, double decay) {
 
 // Soft saturation that adds crunch to heavy impacts without clipping.
 void drive(Buffer& b, float amount) {
-    for (float& x : b) x = std::tanh(x * amount);
+    for (float& x : b)
+        x = std::tanh(x * amount);
 }
 
 Buffer hitLight() {
@@ -93,7 +94,8 @@ Buffer whoosh(std::uint32_t seed, double seconds, double lowHz, double highHz) {
         const double u = double(i) / double(b.size());
         const double centre = lowHz + (highHz - lowHz) * std::sin(Pi * std::min(1.0, u * 1.4));
         f.run(rng.noise(), centre, 1.6);
-        const double env = (0.45 + 0.55 * std::sin(Pi * std::min(1.0, u * 2.0) / 2.0)) * std::pow(1.0 - u, 1.5);
+        const double env =
+            (0.45 + 0.55 * std::sin(Pi * std::min(1.0, u * 2.0) / 2.0)) * std::pow(1.0 - u, 1.5);
         b[i] = f.band * float(env);
     }
     return b;
@@ -165,9 +167,21 @@ void makeSounds(const std::filesystem::path& dir) {
         {"hit_light", hitLight, 0.85f},
         {"hit_hard", hitHard, 0.89f},
         {"block", block, 0.8f},
-        {"error", [] { return beeps({{220, 0.09}, {165, 0.16}}, 3, 1800); }, 0.5f},
-        {"cycle", [] { return beeps({{1320, 0.05}}, 1, 5000); }, 0.45f},
-        {"select", [] { return beeps({{660, 0.07}, {990, 0.2}}, 1, 5000); }, 0.55f},
+        {"error",
+         [] {
+             return beeps({{220, 0.09}, {165, 0.16}}, 3, 1800);
+         },
+         0.5f},
+        {"cycle",
+         [] {
+             return beeps({{1320, 0.05}}, 1, 5000);
+         },
+         0.45f},
+        {"select",
+         [] {
+             return beeps({{660, 0.07}, {990, 0.2}}, 1, 5000);
+         },
+         0.55f},
         {"whoosh_light", [] { return whoosh(31, 0.16, 1800, 5200); }, 0.55f},
         {"whoosh_medium", [] { return whoosh(32, 0.24, 1100, 3800); }, 0.62f},
         {"whoosh_heavy", [] { return whoosh(33, 0.34, 600, 2600); }, 0.7f},

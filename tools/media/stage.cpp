@@ -26,10 +26,11 @@ void sky(Painter& p) {
     });
     // A low sun behind the haze.
     p.fill([](float x, float y) { return ellipse(x, y, 1500, 330, 70, 70); }, rgb(226, 196, 160), 0.55f);
-    p.fill([](float x, float y) { return ellipse(x, y, 1500, 330, 240, 240); }, [](float x, float y) {
-        const float r = std::hypot(x - 1500, y - 330) / 240;
-        return rgb(220, 180, 150, 0.3f * (1 - r) * (1 - r));
-    });
+    p.fill([](float x, float y) { return ellipse(x, y, 1500, 330, 240, 240); },
+           [](float x, float y) {
+               const float r = std::hypot(x - 1500, y - 330) / 240;
+               return rgb(220, 180, 150, 0.3f * (1 - r) * (1 - r));
+           });
 }
 
 void farHills(Painter& p) {
@@ -42,15 +43,18 @@ void trees(Painter& p) {
     for (int i = 0; i < 26; ++i) {
         const float cx = float(rng.unit() * StageW), r = 50 + float(rng.unit() * 50);
         const float cy = WallTop - r * 0.4f;
-        p.fill([=](float x, float y) { return ellipse(x, y, cx, cy, r, r * 0.8f); },
-               [=](float, float y) { return shade(rgb(74, 88, 80), 1.08f - 0.16f * (y - cy + r) / (2 * r)); });
+        p.fill(
+            [=](float x, float y) { return ellipse(x, y, cx, cy, r, r * 0.8f); },
+            [=](float, float y) { return shade(rgb(74, 88, 80), 1.08f - 0.16f * (y - cy + r) / (2 * r)); });
     }
 }
 
 void wall(Painter& p) {
     // Plaster wall with a tiled cap, shaded darker towards its foot.
     p.fill([](float, float y) { return std::max(WallTop + 18 - y, y - WallBase); },
-           [](float, float y) { return shade(rgb(128, 126, 124), 1.0f - 0.25f * (y - WallTop) / (WallBase - WallTop)); });
+           [](float, float y) {
+               return shade(rgb(128, 126, 124), 1.0f - 0.25f * (y - WallTop) / (WallBase - WallTop));
+           });
     p.fill([](float, float y) { return std::max(WallTop - y, y - WallTop - 22); }, rgb(92, 84, 82));
     p.fill([](float, float y) { return std::max(WallTop + 22 - y, y - WallTop - 28); }, rgb(70, 64, 64));
     for (float px = 96; px < StageW; px += 288) {
@@ -58,9 +62,11 @@ void wall(Painter& p) {
         p.fill([=](float x, float y) { return std::max(std::fabs(x - px) - 18, WallTop - 10 - y); },
                [=](float x, float) { return shade(rgb(112, 84, 66), 1.0f - 0.3f * std::fabs(x - px) / 18); });
         const float lx = px + 144;
-        p.fill([=](float x, float y) { return capsule(x, y, lx, WallTop + 28, lx, WallTop + 60, 1.5f, 1.5f); },
-               rgb(60, 50, 46));
-        p.fill([=](float x, float y) { return roundBox(x, y, lx, WallTop + 84, 18, 24, 9); }, rgb(196, 120, 84));
+        p.fill(
+            [=](float x, float y) { return capsule(x, y, lx, WallTop + 28, lx, WallTop + 60, 1.5f, 1.5f); },
+            rgb(60, 50, 46));
+        p.fill([=](float x, float y) { return roundBox(x, y, lx, WallTop + 84, 18, 24, 9); },
+               rgb(196, 120, 84));
         // Soft glow: its opacity falls off with the distance, so it has no visible rim.
         p.fill([=](float x, float y) { return ellipse(x, y, lx, WallTop + 84, 90, 90); },
                [=](float x, float y) {
@@ -75,15 +81,19 @@ void wall(Painter& p) {
 
 void stoneFloor(Painter& p) {
     p.fill([](float, float y) { return Ground - y; },
-           [](float, float y) { return shade(rgb(140, 130, 116), 1.0f - 0.18f * (y - Ground) / (StageH - Ground)); });
+           [](float, float y) {
+               return shade(rgb(140, 130, 116), 1.0f - 0.18f * (y - Ground) / (StageH - Ground));
+           });
     // Stone joints converging towards the middle, and one seam across.
     const Rgba seam = rgb(112, 100, 86);
     for (int i = -12; i <= 12; ++i) {
         const float top = StageW / 2.f + i * 96.f, bottom = StageW / 2.f + i * 150.f;
-        p.fill([=](float x, float y) {
-            const float t = (y - Ground) / (StageH - Ground);
-            return std::max(std::fabs(x - (top + (bottom - top) * t)) - 1.f, Ground - y);
-        }, seam, 0.6f);
+        p.fill(
+            [=](float x, float y) {
+                const float t = (y - Ground) / (StageH - Ground);
+                return std::max(std::fabs(x - (top + (bottom - top) * t)) - 1.f, Ground - y);
+            },
+            seam, 0.6f);
     }
     p.fill([](float, float y) { return std::fabs(y - (Ground + 38)) - 1.f; }, seam, 0.5f);
     p.fill([](float, float y) { return std::fabs(y - Ground) - 1.5f; }, rgb(96, 86, 76), 0.8f);

@@ -40,19 +40,27 @@ private:
     std::uint32_t state;
 };
 
-inline int samples(double seconds) { return int(std::lround(seconds * SampleRate)); }
+inline int samples(double seconds) {
+    return int(std::lround(seconds * SampleRate));
+}
 
 // Frequency of a MIDI note number.
-inline double noteHz(double note) { return 440.0 * std::pow(2.0, (note - 69.0) / 12.0); }
+inline double noteHz(double note) {
+    return 440.0 * std::pow(2.0, (note - 69.0) / 12.0);
+}
 
 // Band-limited enough for 22 kHz: naive shapes softened by a gentle low-pass where they are used.
 inline float osc(int shape, double phase) {
     const double p = phase - std::floor(phase);
     switch (shape) {
-    case 0: return float(std::sin(2.0 * Pi * p));            // sine
-    case 1: return float(p < 0.5 ? 4.0 * p - 1.0 : 3.0 - 4.0 * p); // triangle
-    case 2: return float(2.0 * p - 1.0);                     // saw
-    default: return p < 0.5 ? 0.8f : -0.8f;                  // square
+    case 0:
+        return float(std::sin(2.0 * Pi * p)); // sine
+    case 1:
+        return float(p < 0.5 ? 4.0 * p - 1.0 : 3.0 - 4.0 * p); // triangle
+    case 2:
+        return float(2.0 * p - 1.0); // saw
+    default:
+        return p < 0.5 ? 0.8f : -0.8f; // square
     }
 }
 
@@ -89,12 +97,14 @@ inline float adEnv(double t, double attack, double decay) {
 
 inline void mixInto(Buffer& dst, const Buffer& src, int offset, float gain) {
     if (dst.size() < src.size() + std::size_t(offset)) dst.resize(src.size() + std::size_t(offset), 0.f);
-    for (std::size_t i = 0; i < src.size(); ++i) dst[i + std::size_t(offset)] += src[i] * gain;
+    for (std::size_t i = 0; i < src.size(); ++i)
+        dst[i + std::size_t(offset)] += src[i] * gain;
 }
 
 inline float peak(const Buffer& b) {
     float p = 0.f;
-    for (float x : b) p = std::max(p, std::fabs(x));
+    for (float x : b)
+        p = std::max(p, std::fabs(x));
     return p;
 }
 
@@ -102,13 +112,15 @@ inline float peak(const Buffer& b) {
 inline void normalise(Buffer& b, float target) {
     const float p = peak(b);
     if (p <= 0.f) return;
-    for (float& x : b) x *= target / p;
+    for (float& x : b)
+        x *= target / p;
 }
 
 // Short fade at the end so a cut tail does not click.
 inline void fadeOut(Buffer& b, double seconds) {
     const int n = std::min<int>(samples(seconds), int(b.size()));
-    for (int i = 0; i < n; ++i) b[b.size() - 1 - std::size_t(i)] *= float(i) / float(n);
+    for (int i = 0; i < n; ++i)
+        b[b.size() - 1 - std::size_t(i)] *= float(i) / float(n);
 }
 
 inline void writeFile(const Buffer& b, const std::filesystem::path& file, float gain) {
@@ -117,7 +129,8 @@ inline void writeFile(const Buffer& b, const std::filesystem::path& file, float 
         pcm[i] = sf::Int16(std::lround(std::clamp(b[i] * gain, -1.f, 1.f) * 32767.f));
     // Written straight to the encoder: no audio device is needed at build time.
     sf::OutputSoundFile out;
-    if (!out.openFromFile(file.string(), SampleRate, 1)) throw std::runtime_error("cannot write " + file.string());
+    if (!out.openFromFile(file.string(), SampleRate, 1))
+        throw std::runtime_error("cannot write " + file.string());
     out.write(pcm.data(), pcm.size());
 }
 
@@ -128,7 +141,8 @@ inline float decodedPeak(const std::filesystem::path& file) {
     std::vector<sf::Int16> chunk(65536);
     int p = 0;
     while (sf::Uint64 n = in.read(chunk.data(), chunk.size()))
-        for (sf::Uint64 i = 0; i < n; ++i) p = std::max(p, std::abs(int(chunk[i])));
+        for (sf::Uint64 i = 0; i < n; ++i)
+            p = std::max(p, std::abs(int(chunk[i])));
     return float(p) / 32768.f;
 }
 
