@@ -6,10 +6,12 @@
 
 #include <SFML/Graphics.hpp>
 
+#include <algorithm>
 #include <array>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace media {
@@ -184,83 +186,104 @@ std::array<V, 19> defaultPose(bool mirror) {
     return j;
 }
 
-} // namespace
+// Textures of a data set, loaded once each; null for a part an item does not have.
+class Wardrobe {
+public:
+    explicit Wardrobe(std::filesystem::path data) : data(std::move(data)) {}
 
-void makeSheet(const std::filesystem::path& data, const std::filesystem::path& png) {
-    std::map<std::string, std::unique_ptr<sf::Texture>> store;
-    auto texture = [&](const std::filesystem::path& file) -> const sf::Texture* {
+    const sf::Texture* texture(const std::filesystem::path& file) {
         auto& slot = store[file.string()];
         if (!slot) {
             slot = std::make_unique<sf::Texture>();
             if (!std::filesystem::exists(file) || !slot->loadFromFile(file.string())) slot.reset();
         }
         return slot.get();
-    };
-    auto item = [&](const std::string& name, sf::Color color) {
+    }
+
+    Item item(const std::string& name, sf::Color color) {
         Item it;
         it.color = color;
         for (int p = 0; p < 12; ++p)
             it.tex[std::size_t(p)] = texture(data / "clothing" / name / (std::string(PartFile[p]) + ".png"));
         return it;
-    };
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(data / "clothing"))
-        if (e.path().filename() != "skin") names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-
-    std::vector<std::vector<Item>> looks = {{item("skin", sf::Color::White)}};
-    for (const std::string& n : names)
-        looks.push_back({item("skin", sf::Color::White), item(n, sf::Color(235, 235, 235))});
-    const std::vector<std::vector<std::pair<std::string, sf::Color>>> outfits = {
-        {{"trousers", {40, 60, 160}},
-         {"jacket", {240, 240, 240}},
-         {"belt", {30, 30, 30}},
-         {"headband", {200, 30, 30}}},
-        {{"shorts", {200, 40, 40}},
-         {"gloves", {220, 50, 50}},
-         {"boots", {60, 40, 30}},
-         {"hair", {240, 200, 60}}},
-        {{"trousers", {30, 30, 40}},
-         {"shirt", {90, 30, 140}},
-         {"mask", {30, 30, 40}},
-         {"boots", {30, 30, 30}}},
-        {{"trousers", {60, 120, 60}},
-         {"tanktop", {230, 200, 60}},
-         {"helmet", {90, 90, 100}},
-         {"gloves", {60, 60, 60}}},
-    };
-    for (const auto& outfit : outfits) {
-        std::vector<Item> look = {item("skin", sf::Color::White)};
-        for (const auto& [n, c] : outfit)
-            look.push_back(item(n, c));
-        looks.push_back(look);
     }
 
+    // The skin alone, the skin with each garment, then a few tinted outfits.
+    std::vector<std::vector<Item>> looks() {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(data / "clothing"))
+            if (e.path().filename() != "skin") names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        std::vector<std::vector<Item>> all = {{item("skin", sf::Color::White)}};
+        for (const std::string& n : names)
+            all.push_back({item("skin", sf::Color::White), item(n, sf::Color(235, 235, 235))});
+        const std::vector<std::vector<std::pair<std::string, sf::Color>>> outfits = {
+            {{"trousers", {40, 60, 160}},
+             {"jacket", {240, 240, 240}},
+             {"belt", {30, 30, 30}},
+             {"headband", {200, 30, 30}}},
+            {{"shorts", {200, 40, 40}},
+             {"gloves", {220, 50, 50}},
+             {"boots", {60, 40, 30}},
+             {"hair", {240, 200, 60}}},
+            {{"trousers", {30, 30, 40}},
+             {"shirt", {90, 30, 140}},
+             {"mask", {30, 30, 40}},
+             {"boots", {30, 30, 30}}},
+            {{"trousers", {60, 120, 60}},
+             {"tanktop", {230, 200, 60}},
+             {"helmet", {90, 90, 100}},
+             {"gloves", {60, 60, 60}}},
+        };
+        for (const auto& outfit : outfits) {
+            std::vector<Item> look = {item("skin", sf::Color::White)};
+            for (const auto& [n, c] : outfit)
+                look.push_back(item(n, c));
+            all.push_back(look);
+        }
+        return all;
+    }
+
+private:
+    std::filesystem::path data;
+    std::map<std::string, std::unique_ptr<sf::Texture>> store;
+};
+
+// The stage scaled to the sheet's width with its ground line marked and two fighters standing on it.
+void drawStageStrip(sf::RenderTarget& rt, const sf::Texture& stage, float top, float width,
+                    const std::vector<Item>& left, const std::vector<Item>& right) {
+    sf::Sprite s(stage);
+    s.setScale(width / float(stage.getSize().x), width / float(stage.getSize().x));
+    s.setPosition(0, top);
+    rt.draw(s);
+    const float ground = top + width / 3.f * 0.875f;
+    sf::RectangleShape line({width, 1});
+    line.setPosition(0, ground);
+    line.setFillColor(sf::Color(255, 0, 0, 120));
+    rt.draw(line);
+    Figure(rt, {width / 2.0 - 60, ground}, width / 768.0).draw(defaultPose(false), left, 0);
+    Figure(rt, {width / 2.0 + 60, ground}, width / 768.0).draw(defaultPose(true), right, Pi);
+}
+
+} // namespace
+
+void makeSheet(const std::filesystem::path& data, const std::filesystem::path& png) {
+    Wardrobe wardrobe(data);
+    const std::vector<std::vector<Item>> looks = wardrobe.looks();
     const unsigned cell = 240, cols = 6, rows = unsigned((looks.size() * 2 + cols - 1) / cols);
     sf::RenderTexture rt;
     if (!rt.create(cell * cols, cell * rows + 500))
         throw std::runtime_error("cannot create a render texture");
     rt.clear(sf::Color(70, 74, 80));
+    // Each look twice: facing right, then mirrored and facing left.
     for (std::size_t i = 0; i < looks.size() * 2; ++i) {
         const bool mirror = i % 2 == 1;
         const double x = double((i % cols) * cell + cell / 2), y = double((i / cols) * cell + cell - 16);
         Figure(rt, {x, y}, 2.6).draw(defaultPose(mirror), looks[i / 2], mirror ? Pi : 0.0);
     }
-    // The stage below, as the arena shows it (ground line marked).
-    if (const sf::Texture* stage = texture(data / "stages" / "arena.png")) {
-        sf::Sprite s(*stage);
-        const float w = float(cell * cols);
-        s.setScale(w / float(stage->getSize().x), w / float(stage->getSize().x));
-        s.setPosition(0, float(cell * rows) + 10);
-        rt.draw(s);
-        const float ground = float(cell * rows) + 10 + w / 3.f * 0.875f;
-        sf::RectangleShape line({w, 1});
-        line.setPosition(0, ground);
-        line.setFillColor(sf::Color(255, 0, 0, 120));
-        rt.draw(line);
-        Figure(rt, {w / 2.0 - 60, ground}, w / 768.0).draw(defaultPose(false), looks[looks.size() - 3], 0);
-        Figure(rt, {w / 2.0 + 60, ground}, w / 768.0).draw(defaultPose(true), looks[looks.size() - 4], Pi);
-    }
+    if (const sf::Texture* stage = wardrobe.texture(data / "stages" / "arena.png"))
+        drawStageStrip(rt, *stage, float(cell * rows) + 10, float(cell * cols), looks[looks.size() - 3],
+                       looks[looks.size() - 4]);
     rt.display();
     saveImage(rt.getTexture().copyToImage(), png);
 }
