@@ -1,6 +1,7 @@
 // Renders contact sheets of the move set and the ready-made fighters, to look at poses and boxes:
 //     contact_sheet <moves-dir> <out-dir> [<fighters-dir>]
-// writes <out-dir>/moves-N.png (one row per move, one cell per keyframe: bones, hurt boxes in
+// writes <out-dir>/moves-N.png (one row per move, one cell per keyframe: the dressed body when
+// the store has clothing, bones, hurt boxes in
 // green, hit boxes in red, the impulse as a yellow tick, a blue bar under cancel keyframes) and,
 // with a fighters directory, <out-dir>/fighters.png (each fighter dressed in its stance and its
 // first custom move's active pose). Run it with a display, in a folder whose data/ holds the
@@ -99,6 +100,30 @@ std::string describe(const Animation& a) {
            buffer;
 }
 
+// The pose dressed in the skin and a plain outfit, under the cell's bones and boxes. The body
+// drawing maps the global camera onto the whole target, so the camera spans the sheet at the
+// cells' scale and the skeleton is moved into the cell.
+void drawBody(sf::RenderTarget& t, const Cell& cell, const Skeleton& pose) {
+    static const std::vector<Clothing> outfit = [] {
+        std::vector<Clothing> clothes;
+        for (const char* name : {"skin", "trousers", "tanktop"}) {
+            if (Clothing* item = g::save.getClothing(name)) clothes.push_back(*item);
+        }
+        if (clothes.size() > 2) {
+            clothes[1].color = sf::Color(90, 90, 110);
+            clothes[2].color = sf::Color(200, 200, 200);
+        }
+        return clothes;
+    }();
+    if (outfit.empty()) return;
+    g::video.camera = Camera{0, 0, float(t.getSize().x) / Scale, float(t.getSize().y) / Scale};
+    Skeleton moved = pose;
+    const sf::Vector2f origin = cell.toPixel({0, 0});
+    for (Vector2& joint : moved.joints)
+        joint += Vector2{origin.x / Scale, -origin.y / Scale};
+    moved.draw(&t, outfit, 0);
+}
+
 bool writeMoveSheets(const std::vector<Animation>& moves, const std::filesystem::path& out,
                      const sf::Font* font) {
     std::size_t widest = 1;
@@ -115,8 +140,9 @@ bool writeMoveSheets(const std::vector<Animation>& moves, const std::filesystem:
             text(sheet, font, describe(a), 4, top + 4, 13);
             for (std::size_t k = 0; k < a.keyFrames.size(); ++k) {
                 const Cell cell{LabelW + float(k * CellW), top};
-                drawKeyFrame(sheet, cell, a.keyFrames[k]);
                 const Frame& f = a.keyFrames[k];
+                drawBody(sheet, cell, f.skeleton);
+                drawKeyFrame(sheet, cell, f);
                 text(sheet, font, std::to_string(f.duration) + "f " + f.sound, cell.left + 4, top + 2, 11);
             }
             line(sheet, {0, top + CellH - 1}, {float(sheet.getSize().x), top + CellH - 1},
