@@ -25,7 +25,8 @@ void playSound(const std::string& name) {
     g::audio.playSound(g::save.getSound(name), true);
 }
 
-// Steps 2 to 6: the hit stop. True when the fighter is frozen and the step ends.
+// The hit stop; the input history is kept even while frozen, so a motion entered during a
+// freeze still counts. True when the fighter is frozen and the step ends.
 bool updateFreeze(Player& self, Player::Others others) {
     Player::State& s = self.state;
     if (s.freeze > 0)
@@ -95,7 +96,7 @@ void takeHit(Player& self, const HitBox& hit) {
     playSound(hit.damage > HardHit ? "hit_hard" : "hit_light");
 }
 
-// Steps 13 to 15: impulse and velocity, push-apart, view and stage limits.
+// Impulse and velocity, then push-apart, view and stage limits.
 void moveBody(Player& self, Player::Others others, int target) {
     Player::State& s = self.state;
     s.moveFrame = PlayerSim::shownFrame(s);
@@ -126,7 +127,8 @@ void moveBody(Player& self, Player::Others others, int target) {
     s.position.x = std::clamp(s.position.x, -StageReach, StageReach);
 }
 
-// Step 16.3: each ending sees the moves set by the ones before it.
+// Move endings on the ground; each sees the moves set by the ones before it, so a finished
+// custom move can still fall into the knock-down of a fighter at 0 health.
 void endMoves(Player& self) {
     Player::State& s = self.state;
     if (self.inMove(Move::Custom00) && self.doneMove()) self.setMove(Move::Stand, false);
@@ -176,7 +178,7 @@ void playerControl(Player& self, Player::Others others, int target) {
     }
 }
 
-// Step 16.5: the team mate who waits walks out, stays parked, and walks in when its partner
+// The team mate who waits walks out, stays parked, and walks in when its partner
 // taunts or falls.
 void waitForTag(Player& self, Player::Others others) {
     Player::State& s = self.state;

@@ -1,6 +1,8 @@
 #include "support/sim_fixture.h"
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -241,5 +243,42 @@ TEST_F(PlayerAdvanceTest, AFrozenFighterStillRecordsItsInput) {
     p.advanceFrame(std::vector<Player>{p});
     EXPECT_EQ(p.state.freeze, 0);
     EXPECT_EQ(p.state.moveIndex, Move::Custom00);
+}
+TEST_F(PlayerAdvanceTest, TheHeadTurnsTowardsTheTargetWithinLimits) {
+    Frame upright = sim::key(10, {}, true);
+    upright.skeleton.joints.fill({0, 100});
+    sim::registerAnimation("sim_Stand", MoveCategory::Stand, {upright});
+    const float pi = std::numbers::pi_v<float>;
+    struct Case {
+        const char* what;
+        Vector2 target;
+        int stun;
+        float expected;
+    };
+    const Case cases[] = {
+        {"level, right", {100, 0}, 0, 0},
+        {"45 degrees up", {100, 100}, 0, pi / 4},
+        {"steeply up: held at 45", {100, 300}, 0, pi / 4},
+        {"steeply down: held at -45", {100, -300}, 0, -pi / 4},
+        {"level, left", {-100, 0}, 0, pi},
+        {"up and left", {-100, 50}, 0, std::atan2(50.0f, -100.0f)},
+        {"steeply up and left", {-100, 300}, 0, 3 * pi / 4},
+        {"steeply down and left", {-100, -300}, 0, -3 * pi / 4},
+        {"stunned looks ahead", {-100, 300}, 5, pi},
+    };
+    for (const Case& c : cases) {
+        std::vector<Player> both(2);
+        for (int i = 0; i < 2; i++) {
+            both[i].setConfig(config);
+            both[i].id = i;
+            both[i].team = i;
+        }
+        both[1].state.position = c.target;
+        both[0].state.facing = c.target.x > 0 ? 1 : -1;
+        both[0].state.stun = c.stun;
+        const std::vector<Player> start = both;
+        both[0].advanceFrame(start);
+        EXPECT_FLOAT_EQ(both[0].state.lookAngle, c.expected) << c.what;
+    }
 }
 } // namespace
