@@ -42,6 +42,8 @@ inline Buffer renderNote(const Timbre& tb, const std::vector<double>& notes, dou
         f.run(x, tb.cutoff * (0.6 + 0.4 * env), 0.9);
         b[i] = f.low * float(env) * velocity;
     }
+    // The tail is cut where the envelope is small but not zero: fade it so it does not click.
+    fadeOut(b, 0.01);
     return b;
 }
 
@@ -73,6 +75,8 @@ struct DrumKit {
             ph += (95 + 60 * std::exp(-t / 0.05)) / SampleRate;
             tom[i] = osc(0, ph) * adEnv(t, 0.0, 0.12);
         }
+        for (Buffer* b : {&kick, &snare, &hat, &openHat, &crash, &tom})
+            fadeOut(*b, 0.02);
     }
 
 private:
