@@ -2,6 +2,7 @@
 // can be hit, neutral moves can be cancelled into attacks, the knock-down fits the simulation's
 // frame limits, sounds exist, and the frame data reads like a fighting game's.
 
+#include "app/globals.h"
 #include "data/shipped_data.h"
 #include "model/animation.h"
 #include "model/move.h"
@@ -21,10 +22,18 @@ protected:
     static void SetUpTestSuite() {
         ASSERT_TRUE(std::filesystem::is_directory(shipped::movesDir()))
             << shipped::movesDir() << " is missing: assemble the data set (tools/make_data.sh) first";
+        for (const auto& [path, texture] : g::save.textureCache)
+            globalTextures.insert(path);
         shipped::DataWorkDir dir;
         store = std::make_unique<SaveManager>();
     }
-    static void TearDownTestSuite() { store.reset(); }
+    static void TearDownTestSuite() {
+        store.reset();
+        // Clothing takes its textures from the global store: forget the shipped ones again so
+        // that later tests in this process see only their own files under the same paths.
+        std::erase_if(g::save.textureCache,
+                      [](const auto& entry) { return !globalTextures.count(entry.first); });
+    }
     void SetUp() override { ASSERT_NE(store, nullptr) << "the shipped data set did not load"; }
 
     static const Animation& move(const std::string& name) {
@@ -38,9 +47,11 @@ protected:
     }
 
     static std::unique_ptr<SaveManager> store;
+    static std::set<std::string> globalTextures;
 };
 
 std::unique_ptr<SaveManager> ShippedMoves::store;
+std::set<std::string> ShippedMoves::globalTextures;
 
 bool isAttack(const Animation& a) {
     return a.category >= MoveCategory::Normal && a.category < MoveCategory::Total;
