@@ -186,6 +186,8 @@ public:
     struct Outcome {
         bool started = false;
         bool connected = false;
+        bool ended = false;    // the attacker is back in control
+        bool recovered = true; // the opponent is standing again
     };
 
     // `delay`: frames waited after the top of a jump before an air move is typed.
@@ -208,10 +210,18 @@ public:
         Outcome outcome;
         if (!perform(slot, delay)) return outcome;
         outcome.started = true;
-        const int before = game.players[1].state.health;
+        const Player& opponent = game.players[1];
+        const int before = opponent.state.health;
         for (int f = 0; f < 240 && me.state.moveIndex == slot; ++f)
             keys.frame(game, {});
-        outcome.connected = game.players[1].state.health < before;
+        outcome.connected = opponent.state.health < before;
+        // Knocked down, launched or reeling, the opponent stands again; a lasting hit reaction
+        // (a knock-down too long to finish) would leave it stuck.
+        for (int f = 0;
+             f < 240 && !(me.state.moveIndex == Move::Stand && opponent.state.moveIndex == Move::Stand); ++f)
+            keys.frame(game, {});
+        outcome.ended = me.state.moveIndex == Move::Stand;
+        outcome.recovered = opponent.state.moveIndex == Move::Stand;
         return outcome;
     }
 
@@ -324,11 +334,14 @@ TEST_F(ReadyMadeFighters, EveryMoveStartsFromItsMotionAndLandsAtItsRange) {
             MoveTrial::Outcome best;
             for (int delay : air ? std::vector<int>{0, 4, 8, 12, 16} : std::vector<int>{0}) {
                 const MoveTrial::Outcome o = trial.run(slot, delay);
-                best.started |= o.started;
-                best.connected |= o.connected;
+                best = o;
                 if (best.connected) break;
             }
             EXPECT_TRUE(best.started) << what << " does not start";
+            if (best.started) {
+                EXPECT_TRUE(best.ended) << what << " never hands control back";
+                EXPECT_TRUE(best.recovered) << what << " leaves the opponent unable to stand";
+            }
             if (a->getStartup() >= 0) {
                 EXPECT_TRUE(best.connected) << what << " does not land at its range";
             }
