@@ -186,6 +186,8 @@ TEST_F(PlayerAdvanceTest, FightersKeepApartAndInsideTheViewAndStage) {
         {"same x left of centre", -10, -10, 15, 15},
         {"close", 0, 10, -15, 25},
         {"beyond the view", -100, 300, -12, 212},
+        // So far out that a unit step no longer moves a float: the push must still end.
+        {"flung out of float range", 1e8f, 1e8f, 368, 368},
     };
     for (const Case& c : cases) {
         Game game;
