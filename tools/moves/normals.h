@@ -39,7 +39,7 @@ inline Pose punch(int side, float angle, float step, float lean) {
     return p;
 }
 
-inline void addStanding(MoveSet& set) {
+inline void addStandingPunches(MoveSet& set) {
     const Pose guard = stance();
     Pose jabWind = lunge(2, 0.15f);
     jabWind.arm(0, {20, 56}).fist(0, 0.3f);
@@ -77,7 +77,10 @@ inline void addStanding(MoveSet& set) {
                                   .sound = "whoosh_heavy",
                                   .cancelRecovery = true,
                                   .pad = 5});
+}
 
+inline void addStandingKicks(MoveSet& set) {
+    const Pose guard = stance();
     set["SnapKick"] = strikeMove({.from = starts::standing,
                                   .base = guard,
                                   .windUp = chamber(0, 0),
@@ -347,7 +350,8 @@ inline void addChains(MoveSet& set) {
 }
 
 inline void add(MoveSet& set) {
-    addStanding(set);
+    addStandingPunches(set);
+    addStandingKicks(set);
     addCrouching(set);
     addAir(set);
     addCommand(set);

@@ -27,6 +27,21 @@ using normals::kick;
 using normals::lunge;
 using normals::punch;
 
+inline void addRisingUppercut(MoveSet& set) {
+    // 623C: a rising uppercut, out in 3 frames and very punishable. The fist rises in front
+    // of the chest so it catches a standing opponent as well as a jumping one.
+    Pose up = lunge(4, 0.05f);
+    up.extendArm(1, 1.1f).leg(0, {14, -8}).leg(1, {-8, -4}).foot(0, -1.1f);
+    Pose top = airTuck(0.5f);
+    top.extendArm(1, 1.4f);
+    const Hit rising{13, 30, 12, {1.5f, 6}, true};
+    const std::vector<int> fist{J::Neck, J::Shoulder1, J::Elbow1, J::Wrist1, J::Hand1};
+    set["RisingUppercut"] =
+        makeMove(cat::Special, groundSpecial,
+                 {K(crouch(3), 3).sound("whoosh_heavy"), K(up, 1).impulse(1.5f, 5.5f).strike(fist, rising, 7),
+                  K(up, 7).strike(fist, rising, 7), K(top, 14), K(airTuck(1), 18)});
+}
+
 inline void addGround(MoveSet& set) {
     const Pose guard = stance();
     // 236A: a dashing straight.
@@ -42,19 +57,6 @@ inline void addGround(MoveSet& set) {
                                    .cancelRecovery = true,
                                    .pad = 5,
                                    .push = {6, 0}});
-
-    // 623C: a rising uppercut, out in 3 frames and very punishable. The fist rises in front
-    // of the chest so it catches a standing opponent as well as a jumping one.
-    Pose up = lunge(4, 0.05f);
-    up.extendArm(1, 1.1f).leg(0, {14, -8}).leg(1, {-8, -4}).foot(0, -1.1f);
-    Pose top = airTuck(0.5f);
-    top.extendArm(1, 1.4f);
-    const Hit rising{13, 30, 12, {1.5f, 6}, true};
-    const std::vector<int> fist{J::Neck, J::Shoulder1, J::Elbow1, J::Wrist1, J::Hand1};
-    set["RisingUppercut"] =
-        makeMove(cat::Special, groundSpecial,
-                 {K(crouch(3), 3).sound("whoosh_heavy"), K(up, 1).impulse(1.5f, 5.5f).strike(fist, rising, 7),
-                  K(up, 7).strike(fist, rising, 7), K(top, 14), K(airTuck(1), 18)});
 
     // 214B: a travelling spin kick that strikes twice.
     Pose turn = chamber(0, -0.2f);
@@ -208,6 +210,7 @@ inline void addAir(MoveSet& set) {
 
 inline void add(MoveSet& set) {
     addGround(set);
+    addRisingUppercut(set);
     addSupers(set);
     addGrabs(set);
     addAir(set);
