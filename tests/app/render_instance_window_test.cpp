@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <string>
+
 #include "platform/x11_probe.h"
 
 namespace {
@@ -101,6 +103,25 @@ TEST_F(GameWindow, EachClearDisplayPairIsOneImGuiFrame) {
     EXPECT_EQ(ImGui::GetFrameCount(), start + 2);
     g::video.clear();
     EXPECT_EQ(ImGui::GetFrameCount(), start + 3);
+}
+
+TEST_F(GameWindow, HoldingAKeyGivesOnePress) {
+    // A real held key: the X server repeats it, the window must not.
+    const std::string window = std::to_string(static_cast<unsigned long>(g::video.getSystemHandle()));
+    xprobe::run("xdotool windowfocus --sync " + window + " keydown q sleep 1.2 keyup q");
+    int presses = 0;
+    int releases = 0;
+    for (int i = 0; i < 30; ++i) {
+        sf::Event event;
+        while (g::video.pollEvent(event)) {
+            presses += event.type == sf::Event::KeyPressed && event.key.code == sf::Keyboard::Q;
+            releases += event.type == sf::Event::KeyReleased && event.key.code == sf::Keyboard::Q;
+        }
+        g::video.clear();
+        g::video.display();
+    }
+    EXPECT_EQ(presses, 1);
+    EXPECT_EQ(releases, 1);
 }
 
 TEST_F(GameWindow, ClearPaintsOpaqueBlack) {
