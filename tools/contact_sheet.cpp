@@ -1,11 +1,10 @@
 // Renders contact sheets of the move set and the ready-made fighters, to look at poses and boxes:
 //     contact_sheet <moves-dir> <out-dir> [<fighters-dir>]
 // writes <out-dir>/moves-N.png (one row per move, one cell per keyframe: the dressed body when
-// the store has clothing, bones, hurt boxes in
-// green, hit boxes in red, the impulse as a yellow tick, a blue bar under cancel keyframes) and,
-// with a fighters directory, <out-dir>/fighters.png (each fighter dressed in its stance and its
-// first custom move's active pose). Run it with a display, in a folder whose data/ holds the
-// clothing when the fighters should be dressed.
+// the store has clothing, bones, hurt boxes in green, hit boxes in red, the impulse as a yellow
+// tick, a blue bar under cancel keyframes), <out-dir>/frame-data.txt (every move's frame data)
+// and, with a fighters directory, <out-dir>/fighters.png (each fighter dressed in its stance and
+// in a special's active pose). Run it with a display, in a folder whose data/ holds the clothing.
 
 #include "app/globals.h"
 #include "fight/player.h"
@@ -232,6 +231,17 @@ int main(int argc, char** argv) {
     std::sort(moves.begin(), moves.end(), [](const Animation& a, const Animation& b) {
         return a.category != b.category ? a.category < b.category : a.name < b.name;
     });
+
+    // The frame data in a table too, to read next to the sheets.
+    if (std::FILE* table = std::fopen((out / "frame-data.txt").c_str(), "w")) {
+        std::fprintf(table, "%-16s %-16s %7s %6s %6s %8s %6s\n", "move", "category", "startup", "damage",
+                     "onHit", "onBlock", "frames");
+        for (const Animation& a : moves)
+            std::fprintf(table, "%-16s %-16s %7d %6d %+6d %+8d %6d\n", a.name.c_str(),
+                         MoveCategory::String[std::clamp(a.category, 0, int(MoveCategory::Total))],
+                         a.getStartup(), a.getDamage(), a.getOnHit(), a.getOnBlock(), a.getFrameCount());
+        std::fclose(table);
+    }
 
     sf::Font font;
     const bool hasFont = font.loadFromFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");

@@ -35,11 +35,12 @@ inline void addRisingUppercut(MoveSet& set) {
     Pose top = airTuck(0.5f);
     top.extendArm(1, 1.4f);
     const Hit rising{13, 30, 12, {1.5f, 6}, true};
+    const Hit late{8, 24, 10, {1, 5}, true}; // the tail of the rise hits softer
     const std::vector<int> fist{J::Neck, J::Shoulder1, J::Elbow1, J::Wrist1, J::Hand1};
     set["RisingUppercut"] =
         makeMove(cat::Special, groundSpecial,
                  {K(crouch(3), 3).sound("whoosh_heavy"), K(up, 1).impulse(1.5f, 5.5f).strike(fist, rising, 7),
-                  K(up, 7).strike(fist, rising, 7), K(top, 14), K(airTuck(1), 18)});
+                  K(up, 7).strike(fist, late, 7), K(top, 14), K(airTuck(1), 18)});
 }
 
 inline void addGround(MoveSet& set) {
