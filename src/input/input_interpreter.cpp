@@ -46,7 +46,10 @@ bool imguiCapturesInput() {
     const ImGuiIO& io = ImGui::GetIO();
     return io.WantCaptureMouse || io.WantCaptureKeyboard;
 }
+
 // Both halves are re-evaluated on every move, so one event can release one half and press the other.
+// A stick sends many moves per frame; edges gather over the frame like key edges do, so that a
+// press is not wiped out by the next move further in the same direction.
 void moveAxis(InputInterpreter& input, const sf::Event::JoystickMoveEvent& move) {
     if (move.joystickId >= 8) return;
     const int slot = static_cast<int>(move.joystickId);
@@ -56,10 +59,11 @@ void moveAxis(InputInterpreter& input, const sf::Event::JoystickMoveEvent& move)
     for (int half = 0; half < 2; ++half) {
         const int code = positive + half;
         if (code < 0 || code >= Codes) continue;
-        controller.pressedFlags[code] = active[half] && !controller.heldFlags[code];
-        controller.releasedFlags[code] = !active[half] && controller.heldFlags[code];
+        const bool pressedNow = active[half] && !controller.heldFlags[code];
+        controller.releasedFlags[code] |= !active[half] && controller.heldFlags[code];
+        controller.pressedFlags[code] |= pressedNow;
         controller.heldFlags[code] = active[half];
-        if (controller.pressedFlags[code]) {
+        if (pressedNow) {
             controller.lastButton = code;
             input.lastController = slot;
         }

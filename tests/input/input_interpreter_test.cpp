@@ -119,6 +119,18 @@ TEST_F(InputFrames, StickFlickedAcrossInOneEventSwapsHalves) {
     expectEdges(1, 33, false, true, false);
 }
 
+TEST_F(InputFrames, StickSweepWithinOneFrameKeepsItsEdges) {
+    // A stick pushed through several positions in one frame still pressed in that frame.
+    frame({axisEvent(3, sf::Joystick::U, 30), axisEvent(3, sf::Joystick::U, 60),
+           axisEvent(3, sf::Joystick::U, 90)});
+    expectEdges(3, 40, true, true, false);
+    frame({axisEvent(3, sf::Joystick::U, 40), axisEvent(3, sf::Joystick::U, 0)});
+    expectEdges(3, 40, false, false, true);
+    // In and out within one frame reads like a tapped key.
+    frame({axisEvent(3, sf::Joystick::U, 70), axisEvent(3, sf::Joystick::U, 20)});
+    expectEdges(3, 40, true, false, true);
+}
+
 TEST_F(InputFrames, HalfAxisCountsOnlyStrictlyBeyondFifty) {
     const struct {
         float position;
