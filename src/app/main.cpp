@@ -5,6 +5,7 @@
 int main() {
     g::video.init("Skirmora");
     // Until the main menu exists, the first two saved fighters play match after match.
-    while (g::video.isOpen()) LocalGame::run({g::save.getPlayerConfig(0), g::save.getPlayerConfig(1)});
+    while (g::video.isOpen())
+        LocalGame::run({g::save.getPlayerConfig(0), g::save.getPlayerConfig(1)});
     return 0;
 }
