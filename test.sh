@@ -2,10 +2,9 @@
 # Sets up what is missing, builds both builds and runs every test; exits with ctest's status.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/tools/setup.sh"
-skirmora_setup
-skirmora_build_test
-
-# Window and end-to-end tests need an X display; without one, run a private Xvfb.
+# The data-set tools, the window and the end-to-end tests need an X display; without one, run a
+# private Xvfb. Xvfb itself may still be missing on a fresh machine, so packages come first.
+skirmora_install_packages
 if [ -z "${DISPLAY:-}" ]; then
     display=97
     while [ -e "/tmp/.X$display-lock" ] || [ -e "/tmp/.X11-unix/X$display" ]; do
@@ -20,6 +19,9 @@ if [ -z "${DISPLAY:-}" ]; then
         sleep 0.1
     done
 fi
+skirmora_setup
+skirmora_build_test
+
 export ALSOFT_DRIVERS=null
 # Sanitizer settings of the test build: leaks in the GL and audio drivers are not ours to fix.
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}"

@@ -47,6 +47,10 @@ T* SaveManager::lookUp(std::map<std::string, std::unique_ptr<T>>& cache, const f
     const std::string key = path.string();
     if (auto found = cache.find(key); found != cache.end()) return found->second.get();
     if (!liesInData(path)) return nullptr;
+    // A part a garment does not have is simply absent; asking the media library would only
+    // print a load error for it.
+    std::error_code error;
+    if (!fs::exists(path, error)) return nullptr;
     auto object = std::make_unique<T>();
     if (!load(*object, path)) return nullptr;
     T* result = object.get();

@@ -151,7 +151,8 @@ protected:
                      {SKIRMORA_GAME_BINARY}, shots / "game.log");
         const auto end = Clock::now() + 60s;
         while (Clock::now() < end && window.empty()) {
-            window = x("xdotool search --name '^Skirmora$'");
+            // Only a mapped window can take the keyboard focus.
+            window = x("xdotool search --onlyvisible --name '^Skirmora$'");
             std::this_thread::sleep_for(200ms);
         }
         if (window.empty()) return;
@@ -245,11 +246,15 @@ TEST_F(FightTest, HitsLowerTheOpponentsBarAndTheMatchEndsInARematchPrompt) {
     ASSERT_EQ(start.getSize(), sf::Vector2u(1280, 720));
     EXPECT_TRUE(rightBarFull(start));
 
-    // Seat 0 walks right and attacks (A, B and C: D would vote no at the rematch prompt); seat 1
-    // stands still.
+    // Seat 0 walks right for a while, then jabs and follows up with B (D would vote no at the
+    // rematch prompt); seat 1 stands still. Walking first matters: a fighter that keeps starting
+    // attacks never closes the distance.
     const auto attack = [this] {
+        // Without a window manager nothing keeps the focus on the game for us.
+        x("xdotool windowfocus --sync " + window);
         x("xdotool keydown d");
-        for (const char* key : {"i", "j", "u"}) {
+        std::this_thread::sleep_for(700ms);
+        for (const char* key : {"u", "j"}) {
             tap(key);
             std::this_thread::sleep_for(150ms);
         }
