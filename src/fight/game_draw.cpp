@@ -68,13 +68,17 @@ void drawStageTexture(sf::RenderTarget& target, const sf::Texture* texture) {
     const float bottom = StageBounds.y - StageBounds.h;
     const float w = static_cast<float>(texture->getSize().x);
     const float h = static_cast<float>(texture->getSize().y);
-    QuadBatch batch(target);
-    batch.add(texture, std::array<sf::Vertex, 4>{
-                           sf::Vertex(camera.getScreen(Vector2(left, top), size), sf::Vector2f(0, 0)),
-                           sf::Vertex(camera.getScreen(Vector2(right, top), size), sf::Vector2f(w, 0)),
-                           sf::Vertex(camera.getScreen(Vector2(right, bottom), size), sf::Vector2f(w, h)),
-                           sf::Vertex(camera.getScreen(Vector2(left, bottom), size), sf::Vector2f(0, h)),
-                       });
+    const sf::Vertex quad[4] = {
+        sf::Vertex(camera.getScreen(Vector2(left, top), size), sf::Vector2f(0, 0)),
+        sf::Vertex(camera.getScreen(Vector2(right, top), size), sf::Vector2f(w, 0)),
+        sf::Vertex(camera.getScreen(Vector2(right, bottom), size), sf::Vector2f(w, h)),
+        sf::Vertex(camera.getScreen(Vector2(left, bottom), size), sf::Vector2f(0, h)),
+    };
+    // The stage is the opaque backdrop of the whole view: blending it with the cleared frame
+    // would only cost a framebuffer read per pixel on a software renderer.
+    sf::RenderStates states(texture);
+    states.blendMode = sf::BlendNone;
+    target.draw(quad, 4, sf::Quads, states);
 }
 
 void drawStage(sf::RenderTarget& target, int index) {
