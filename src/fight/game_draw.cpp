@@ -207,7 +207,7 @@ void shakeForHitStop(Skeleton& skeleton, int freeze) {
 void Player::draw(sf::RenderTarget* target) {
     Skeleton skeleton = getSkeleton();
     shakeForHitStop(skeleton, state.freeze);
-    skeleton.draw(target, getClothes(), state.lookAngle);
+    skeleton.draw(target, clothing, state.lookAngle);
 }
 
 std::vector<Clothing> Player::getClothes() const {

@@ -12,6 +12,7 @@ void Player::resolveMoves() {
         const std::string& name = config.moves[move];
         animations[move] = name.empty() ? nullptr : g::save.getAnimation(name);
     }
+    clothing = getClothes();
 }
 
 const Animation* Player::getAnimation(int move) const {

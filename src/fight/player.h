@@ -7,6 +7,7 @@
 #include "fight/player_config.h"
 #include "input/button.h"
 #include "model/animation.h"
+#include "model/clothing.h"
 
 #include <array>
 #include <cstdint>
@@ -18,7 +19,6 @@
 namespace sf {
 class RenderTarget;
 }
-class Clothing;
 
 class Player {
 public:
@@ -54,8 +54,12 @@ public:
     // Animations of the 42 slots, looked up in the store by setConfig/resolveMoves so that no
     // query searches by name. Null where the store has no such animation.
     std::array<const Animation*, Move::Total> animations{};
+    // The clothing list the fighter is drawn with, built with the animations so that drawing a
+    // frame neither looks clothing up by name nor copies it.
+    std::vector<Clothing> clothing;
 
     void setConfig(Config newConfig);
+    // Looks the configuration's animations and clothing up in the store.
     void resolveMoves();
     const Animation* getAnimation(int move) const;
 
