@@ -37,7 +37,15 @@ void RenderInstance::reload() {
     if (isOpen()) close();
     const auto width = static_cast<unsigned>(g::save.width);
     const auto height = static_cast<unsigned>(g::save.height);
-    create(sf::VideoMode(width, height, 32), title, styleOf(g::save.displayMode));
+    const sf::Uint32 style = styleOf(g::save.displayMode);
+    create(sf::VideoMode(width, height, 32), title, style);
+    // The media library centres a new window vertically against the desktop's width, which
+    // pushes a desktop-sized borderless window half off the screen: centre it ourselves.
+    if (isOpen() && style != sf::Style::Fullscreen) {
+        const sf::VideoMode desktop = sf::VideoMode::getDesktopMode();
+        setPosition({(static_cast<int>(desktop.width) - static_cast<int>(width)) / 2,
+                     (static_cast<int>(desktop.height) - static_cast<int>(height)) / 2});
+    }
     // Full screen may fall back to another mode than the one asked for; the camera follows the
     // window as it really is, one world unit per pixel.
     const sf::Vector2u size = isOpen() ? getSize() : sf::Vector2u(width, height);

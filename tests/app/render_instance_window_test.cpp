@@ -78,6 +78,28 @@ TEST_F(GameWindow, ReloadMakesTheWindowOfEachDisplayMode) {
     }
 }
 
+TEST_F(GameWindow, WindowsAreCentredOnTheDesktop) {
+    const sf::VideoMode desktop = sf::VideoMode::getDesktopMode();
+    const int width = static_cast<int>(desktop.width);
+    const int height = static_cast<int>(desktop.height);
+    const struct {
+        int mode;
+        int width;
+        int height;
+    } cases[] = {
+        {DisplayMode::Borderless, width, height},
+        {DisplayMode::Window, 800, 600},
+        {DisplayMode::Borderless, 640, 360},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " " << c.width << "x" << c.height);
+        setVideo(c.width, c.height, c.mode);
+        g::video.reload();
+        ASSERT_TRUE(g::video.isOpen());
+        EXPECT_EQ(g::video.getPosition(), sf::Vector2i((width - c.width) / 2, (height - c.height) / 2));
+    }
+}
+
 TEST_F(GameWindow, EachClearDisplayPairIsOneImGuiFrame) {
     const int start = ImGui::GetFrameCount();
     g::video.clear();
