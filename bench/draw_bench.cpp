@@ -90,13 +90,17 @@ std::unique_ptr<Game> makeMatch() {
     return game;
 }
 
+// The 1280x720 target every benchmark draws into; false (and the run skipped) without one.
+bool makeTarget(sf::RenderTexture& target, benchmark::State& state) {
+    if (target.create(1280, 720)) return true;
+    state.SkipWithError("no render texture");
+    return false;
+}
+
 void BM_DrawMatchFrame(benchmark::State& state) {
     auto game = makeMatch();
     sf::RenderTexture target;
-    if (!target.create(1280, 720)) {
-        state.SkipWithError("no render texture");
-        return;
-    }
+    if (!makeTarget(target, state)) return;
     for (auto _ : state) {
         target.clear();
         drawMatch(target, *game);
@@ -110,10 +114,7 @@ BENCHMARK(BM_DrawMatchFrame)->Unit(benchmark::kMillisecond)->MinTime(2)->UseReal
 void BM_DrawFighters(benchmark::State& state) {
     auto game = makeMatch();
     sf::RenderTexture target;
-    if (!target.create(1280, 720)) {
-        state.SkipWithError("no render texture");
-        return;
-    }
+    if (!makeTarget(target, state)) return;
     for (auto _ : state) {
         target.clear();
         for (int i = 0; i < 4; i++)
@@ -127,10 +128,7 @@ BENCHMARK(BM_DrawFighters)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTi
 // The floor under every frame on this renderer: clearing and finishing an empty target.
 void BM_ClearFrame(benchmark::State& state) {
     sf::RenderTexture target;
-    if (!target.create(1280, 720)) {
-        state.SkipWithError("no render texture");
-        return;
-    }
+    if (!makeTarget(target, state)) return;
     if (target.setActive(true)) {
         if (const GLubyte* renderer = glGetString(GL_RENDERER))
             state.SetLabel(reinterpret_cast<const char*>(renderer));
@@ -146,10 +144,7 @@ BENCHMARK(BM_ClearFrame)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime
 // The stage alone: one textured quad over the whole target.
 void BM_DrawStage(benchmark::State& state) {
     sf::RenderTexture target;
-    if (!target.create(1280, 720)) {
-        state.SkipWithError("no render texture");
-        return;
-    }
+    if (!makeTarget(target, state)) return;
     sf::Texture* stage = makeTexture(1024, 512, sf::Color(60, 90, 140));
     g::video.camera = {-128, 160, 256, 144};
     for (auto _ : state) {

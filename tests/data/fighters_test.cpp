@@ -310,17 +310,22 @@ private:
     const Game::SaveState& fight;
 };
 
+// A mirror match of `fighter`, seat 0 on the keyboard, played up to the end of the intro.
+void startFight(Game& game, const Player::Config& fighter, SeatKeys& keys) {
+    game.players[0].seat = 0;
+    game.players[0].setConfig(fighter);
+    game.players[1].setConfig(fighter);
+    game.init(2, 3, 99);
+    while (game.state.timer > game.roundTime * 60)
+        keys.frame(game, {});
+}
+
 TEST_F(ReadyMadeFighters, EveryMoveStartsFromItsMotionAndLandsAtItsRange) {
     SeatKeys keys;
     ASSERT_EQ(keys.bindings.index, 8) << "seat 0 is expected on the keyboard by default";
     for (std::size_t i = 0; i < roster.size(); ++i) {
         Game game;
-        game.players[0].seat = 0;
-        game.players[0].setConfig(roster[i]);
-        game.players[1].setConfig(roster[i]);
-        game.init(2, 3, 99);
-        while (game.state.timer > game.roundTime * 60)
-            keys.frame(game, {});
+        startFight(game, roster[i], keys);
         const Game::SaveState fight = game.saveState();
         MoveTrial trial(game, keys, fight);
         for (int slot = Move::Custom00; slot < Move::Total; ++slot) {
@@ -366,12 +371,7 @@ TEST_F(ReadyMadeFighters, SpecialsAndSupersCancelOutOfRecovery) {
     SeatKeys keys;
     for (std::size_t i = 0; i < roster.size(); ++i) {
         Game game;
-        game.players[0].seat = 0;
-        game.players[0].setConfig(roster[i]);
-        game.players[1].setConfig(roster[i]);
-        game.init(2, 3, 99);
-        while (game.state.timer > game.roundTime * 60)
-            keys.frame(game, {});
+        startFight(game, roster[i], keys);
         const Game::SaveState fight = game.saveState();
         MoveTrial trial(game, keys, fight);
         const Player& me = game.players[0];
