@@ -49,7 +49,10 @@ skirmora_build() {
     shift
     if [ ! -f "$dir/build.ninja" ]; then
         mkdir -p "$dir"
-        cmake -S "$SKIRMORA_ROOT" -B "$dir" -G Ninja "$@" >"$dir/configure.log" 2>&1 || {
+        # A developer machine with ccache shares compiled objects between checkouts.
+        local launcher=()
+        command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+        cmake -S "$SKIRMORA_ROOT" -B "$dir" -G Ninja "${launcher[@]}" "$@" >"$dir/configure.log" 2>&1 || {
             cat "$dir/configure.log" >&2
             return 1
         }
