@@ -1,0 +1,256 @@
+// The session's side of the wire: reading and checking datagrams, the handshake, input and
+// acknowledgement traffic, round trips and frame advantage, and silent peers.
+
+#include "p2p_session.h"
+
+#include <algorithm>
+#include <random>
+
+namespace rollback {
+namespace {
+// How far ahead of our own frame a peer's input may reach: the prediction window on its side
+// plus its frame delay and a generous margin for time-sync drift.
+constexpr int32_t MaxInputLead = 64;
+
+uint32_t nonce() {
+    static std::minstd_rand generator(std::random_device{}());
+    return static_cast<uint32_t>(generator()) | 1u;
+}
+} // namespace
+
+void P2PSession::poll() {
+    uint8_t buffer[MaxDatagram + 1];
+    for (int n = 0; n < MaxReadsPerPoll; n++) {
+        uint32_t ip = 0;
+        uint16_t port = 0;
+        const int length = transport_.receive_from(transport_.context, buffer, sizeof buffer, &ip, &port);
+        if (length <= 0) return;
+        receive(buffer, length, ip, port);
+    }
+}
+
+void P2PSession::receive(const uint8_t* data, int length, uint32_t ip, uint16_t port) {
+    Peer* peer = nullptr;
+    for (int i = 0; i < playerCount_; i++)
+        if (isRemote(i) && added_[i] && peers_[i].ip == ip && peers_[i].port == port) peer = &peers_[i];
+    Message message;
+    // Only the session's peers, only well-formed datagrams, only the magic the peer started with.
+    if (!peer || !peer->connected() || !decode(data, length, playerCount_, inputSize_, &message) ||
+        message.magic == 0 || (peer->remoteMagic != 0 && message.magic != peer->remoteMagic)) {
+        datagramsDropped_++;
+        return;
+    }
+    peer->remoteMagic = message.magic;
+    peer->bytesReceived += static_cast<uint64_t>(length + UdpIpHeaderBytes);
+    peer->lastReceivedMs = now();
+    if (!peer->heardFrom) {
+        peer->heardFrom = true;
+        GGPOEvent event{};
+        event.code = GGPO_EVENTCODE_CONNECTED_TO_PEER;
+        event.u.connected.player = peer->player + 1;
+        raise(event);
+    }
+    if (peer->interrupted) {
+        peer->interrupted = false;
+        GGPOEvent event{};
+        event.code = GGPO_EVENTCODE_CONNECTION_RESUMED;
+        event.u.connection_resumed.player = peer->player + 1;
+        raise(event);
+    }
+    switch (message.kind) {
+    case Kind::SyncRequest:
+    case Kind::SyncReply:
+        onSync(*peer, message);
+        break;
+    case Kind::Input:
+        onInput(*peer, message.input);
+        break;
+    case Kind::QualityReport:
+    case Kind::QualityReply:
+        onQuality(*peer, message);
+        break;
+    case Kind::KeepAlive:
+        break;
+    }
+}
+
+void P2PSession::onSync(Peer& peer, const Message& message) {
+    if (message.kind == Kind::SyncRequest) {
+        // Answered in every phase: the other side may still be counting its round trips.
+        Message reply;
+        reply.kind = Kind::SyncReply;
+        reply.sync.nonce = message.sync.nonce;
+        send(peer, reply);
+        return;
+    }
+    if (peer.phase != Peer::Phase::Syncing || message.sync.nonce != peer.syncNonce) return;
+    peer.syncRoundTrips++;
+    GGPOEvent event{};
+    if (peer.syncRoundTrips < HandshakeRoundTrips) {
+        event.code = GGPO_EVENTCODE_SYNCHRONIZING_WITH_PEER;
+        event.u.synchronizing.player = peer.player + 1;
+        event.u.synchronizing.count = peer.syncRoundTrips;
+        event.u.synchronizing.total = HandshakeRoundTrips;
+        raise(event);
+        sendSyncRequest(peer);
+        return;
+    }
+    peer.phase = Peer::Phase::Running;
+    event.code = GGPO_EVENTCODE_SYNCHRONIZED_WITH_PEER;
+    event.u.synchronized.player = peer.player + 1;
+    raise(event);
+}
+
+void P2PSession::onInput(Peer& peer, const InputBody& body) {
+    const int32_t localLast = localPlayer_ >= 0 ? inputs_[localPlayer_].lastFrame() : -1;
+    PlayerInputs& theirs = inputs_[peer.player];
+    // An ack of input we never sent, or input far beyond anything the peer could have played,
+    // is a broken or forged datagram.
+    if (body.ackFrame > localLast + 1 || body.startFrame + body.count - 1 > frame_ + MaxInputLead) {
+        datagramsDropped_++;
+        return;
+    }
+    peer.ackFrame = std::max(peer.ackFrame, body.ackFrame);
+    for (int k = 0; k < body.count; k++) {
+        const int32_t f = body.startFrame + k;
+        if (f <= theirs.lastFrame()) continue;     // already have it
+        if (f > theirs.lastFrame() + 1) break;     // a gap: the peer resends from our ack
+        if (!theirs.add(f, body.inputs[k])) break; // dropped player
+    }
+    // Players the peer has dropped are dropped here too, from the earliest frame anybody
+    // dropped them at, so that every peer plays the same zero inputs from the same frame.
+    for (int q = 0; q < playerCount_; q++) {
+        if (!(body.disconnectedMask & (1u << q)) || q == peer.player) continue;
+        if (q == localPlayer_) {
+            // The peer has given up on us: it no longer plays our inputs, so it is gone for us too.
+            dropPlayer(peer.player, theirs.lastFrame() + 1);
+            return;
+        }
+        if (isRemote(q) && added_[q]) dropPlayer(q, body.disconnectFrame[q]);
+    }
+}
+
+void P2PSession::onQuality(Peer& peer, const Message& message) {
+    const uint32_t t = now();
+    if (message.kind == Kind::QualityReply) {
+        const uint32_t roundTrip = t - message.quality.stamp;
+        if (roundTrip < 10000) peer.roundTripMs = static_cast<int>(roundTrip);
+        return;
+    }
+    Message reply;
+    reply.kind = Kind::QualityReply;
+    reply.quality.stamp = message.quality.stamp;
+    send(peer, reply);
+
+    peer.remoteFrame = message.quality.frame;
+    peer.remoteChecksumFrame = message.quality.checksumFrame;
+    peer.remoteChecksum = message.quality.checksum;
+    if (!running_) return;
+    // The peer's frame now, had it kept playing while the report travelled half a round trip.
+    const float remoteNow =
+        static_cast<float>(message.quality.frame) + peer.roundTripMs / 2.0f * 60.0f / 1000.0f;
+    peer.addAdvantage(static_cast<float>(frame_) - remoteNow, message.quality.advantage);
+}
+
+void P2PSession::send(Peer& peer, const Message& message) {
+    Message out = message;
+    out.magic = magic_;
+    uint8_t buffer[MaxDatagram];
+    const int length = encode(out, playerCount_, inputSize_, buffer, sizeof buffer);
+    if (length <= 0) return;
+    const uint32_t t = now();
+    peer.lastSendMs = t;
+    if (transport_.send_to(transport_.context, buffer, length, peer.ip, peer.port) == length)
+        peer.bytesSent += static_cast<uint64_t>(length + UdpIpHeaderBytes);
+}
+
+void P2PSession::sendSyncRequest(Peer& peer) {
+    peer.syncNonce = nonce();
+    peer.lastSyncSendMs = now();
+    Message request;
+    request.kind = Kind::SyncRequest;
+    request.sync.nonce = peer.syncNonce;
+    send(peer, request);
+}
+
+void P2PSession::sendInput(Peer& peer) {
+    Message message;
+    message.kind = Kind::Input;
+    InputBody& body = message.input;
+    const PlayerInputs& local = inputs_[localPlayer_];
+    body.ackFrame = inputs_[peer.player].lastFrame() + 1;
+    body.startFrame = std::max(peer.ackFrame, local.lastFrame() + 1 - PlayerInputs::Capacity + 1);
+    body.count = std::clamp(local.lastFrame() + 1 - body.startFrame, 0, MaxInputsPerDatagram);
+    for (int k = 0; k < body.count; k++)
+        std::copy_n(local.realInput(body.startFrame + k), inputSize_, body.inputs[k]);
+    for (int q = 0; q < playerCount_; q++) {
+        if (!inputs_[q].disconnected()) continue;
+        body.disconnectedMask |= static_cast<uint8_t>(1u << q);
+        body.disconnectFrame[q] = inputs_[q].disconnectFrame();
+    }
+    peer.ackSent = body.ackFrame;
+    peer.lastInputSendMs = now();
+    send(peer, message);
+}
+
+void P2PSession::runTimers(Peer& peer, uint32_t t) {
+    if (!peer.connected()) return;
+    checkSilence(peer, t);
+    if (!peer.connected()) return;
+    peer.updateRates(t);
+    if (peer.phase == Peer::Phase::Syncing && t - peer.lastSyncSendMs >= HandshakeRetryMs)
+        sendSyncRequest(peer);
+    if (!running_) return;
+    const bool unacked = peer.ackFrame <= inputs_[localPlayer_].lastFrame();
+    const bool newAck = peer.ackSent != inputs_[peer.player].lastFrame() + 1;
+    if ((unacked || newAck) && t - peer.lastInputSendMs >= InputResendMs) sendInput(peer);
+    if (t - peer.lastQualityMs >= QualityIntervalMs) {
+        peer.lastQualityMs = t;
+        Message report;
+        report.kind = Kind::QualityReport;
+        report.quality.stamp = t;
+        report.quality.frame = frame_;
+        report.quality.advantage =
+            static_cast<int8_t>(std::clamp(std::lround(peer.averageLocalAdvantage()), -127l, 127l));
+        report.quality.checksumFrame = checksumFrames_[ChecksumHistory - 1];
+        report.quality.checksum = checksums_[ChecksumHistory - 1];
+        send(peer, report);
+    }
+    if (t - peer.lastSendMs >= KeepAliveMs) {
+        Message keepAlive;
+        keepAlive.kind = Kind::KeepAlive;
+        send(peer, keepAlive);
+    }
+}
+
+void P2PSession::checkSilence(Peer& peer, uint32_t t) {
+    // A peer never heard from is still on its way (the handshake waits for it).
+    if (!peer.heardFrom) return;
+    const uint32_t silence = t - peer.lastReceivedMs;
+    if (notifyStartMs_ > 0 && silence >= static_cast<uint32_t>(notifyStartMs_) && !peer.interrupted) {
+        peer.interrupted = true;
+        GGPOEvent event{};
+        event.code = GGPO_EVENTCODE_CONNECTION_INTERRUPTED;
+        event.u.connection_interrupted.player = peer.player + 1;
+        event.u.connection_interrupted.disconnect_timeout =
+            disconnectTimeoutMs_ > 0 ? std::max(0, disconnectTimeoutMs_ - static_cast<int>(silence)) : 0;
+        raise(event);
+    }
+    if (disconnectTimeoutMs_ > 0 && silence >= static_cast<uint32_t>(disconnectTimeoutMs_))
+        dropPlayer(peer.player, inputs_[peer.player].lastFrame() + 1);
+}
+
+void P2PSession::startRunningWhenSynchronized() {
+    if (running_ || localPlayer_ < 0) return;
+    for (int i = 0; i < playerCount_; i++) {
+        if (!added_[i]) return;
+        if (isRemote(i) && peers_[i].phase == Peer::Phase::Syncing) return;
+    }
+    running_ = true;
+    if (callbacks_.begin_game) callbacks_.begin_game(game_.c_str());
+    GGPOEvent event{};
+    event.code = GGPO_EVENTCODE_RUNNING;
+    raise(event);
+}
+
+} // namespace rollback

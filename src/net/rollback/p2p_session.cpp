@@ -1,0 +1,318 @@
+#include "p2p_session.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <random>
+
+namespace rollback {
+namespace {
+uint32_t randomNonZero() {
+    std::random_device device;
+    uint32_t value = 0;
+    while (value == 0)
+        value = device();
+    return value;
+}
+} // namespace
+
+P2PSession::P2PSession(const GGPOSessionCallbacks& callbacks, const char* game, int players, int inputSize,
+                       const GGPOTransport& transport)
+    : callbacks_(callbacks), game_(game ? game : ""), playerCount_(players), inputSize_(inputSize),
+      transport_(transport), magic_(randomNonZero()), saved_(callbacks_) {
+    for (PlayerInputs& in : inputs_)
+        in.reset(inputSize_);
+    std::fill(std::begin(checksumFrames_), std::end(checksumFrames_), -1);
+}
+
+P2PSession::~P2PSession() {
+    saved_.clear();
+    if (transport_.close) transport_.close(transport_.context);
+}
+
+void P2PSession::raise(GGPOEvent event) {
+    if (callbacks_.on_event) callbacks_.on_event(&event);
+}
+
+GGPOErrorCode P2PSession::addPlayer(const GGPOPlayer& player, GGPOPlayerHandle* handle) {
+    const int index = player.player_num - 1;
+    if (index < 0 || index >= playerCount_) return GGPO_ERRORCODE_PLAYER_OUT_OF_RANGE;
+    if (added_[index] || running_) return GGPO_ERRORCODE_INVALID_REQUEST;
+    if (player.type == GGPO_PLAYERTYPE_LOCAL) {
+        // One local player per peer: that is what each peer's datagrams carry.
+        if (localPlayer_ >= 0) return GGPO_ERRORCODE_INVALID_REQUEST;
+        localPlayer_ = index;
+    } else if (player.type == GGPO_PLAYERTYPE_REMOTE) {
+        const char* text = player.u.remote.ip_address;
+        if (!memchr(text, '\0', sizeof player.u.remote.ip_address)) return GGPO_ERRORCODE_INVALID_REQUEST;
+        unsigned a, b, c, d;
+        char end;
+        if (std::sscanf(text, "%3u.%3u.%3u.%3u%c", &a, &b, &c, &d, &end) != 4 || a > 255 || b > 255 ||
+            c > 255 || d > 255 || player.u.remote.port == 0)
+            return GGPO_ERRORCODE_INVALID_REQUEST;
+        const uint32_t ip = a << 24 | b << 16 | c << 8 | d;
+        for (int i = 0; i < playerCount_; i++)
+            if (added_[i] && isRemote(i) && peers_[i].ip == ip && peers_[i].port == player.u.remote.port)
+                return GGPO_ERRORCODE_INVALID_REQUEST; // one player per peer address
+        Peer& peer = peers_[index];
+        peer = Peer();
+        peer.player = index;
+        peer.ip = ip;
+        peer.port = player.u.remote.port;
+        peer.rateBaseMs = now();
+        sendSyncRequest(peer);
+    } else {
+        return GGPO_ERRORCODE_INVALID_REQUEST;
+    }
+    added_[index] = true;
+    *handle = player.player_num;
+    return GGPO_OK;
+}
+
+GGPOErrorCode P2PSession::setFrameDelay(GGPOPlayerHandle player, int frames) {
+    if (player - 1 != localPlayer_ || localPlayer_ < 0) return GGPO_ERRORCODE_INVALID_PLAYER_HANDLE;
+    if (frames < 0 || frames > GGPO_MAX_FRAME_DELAY) return GGPO_ERRORCODE_INVALID_REQUEST;
+    if (inputs_[localPlayer_].lastFrame() >= 0) return GGPO_ERRORCODE_INVALID_REQUEST;
+    frameDelay_ = frames;
+    return GGPO_OK;
+}
+
+GGPOErrorCode P2PSession::setPredictionMask(const void* mask, int size) {
+    if (!mask || size != inputSize_) return GGPO_ERRORCODE_INVALID_REQUEST;
+    for (PlayerInputs& in : inputs_)
+        in.setPredictionMask(static_cast<const uint8_t*>(mask));
+    return GGPO_OK;
+}
+
+GGPOErrorCode P2PSession::setDesyncInterval(int frames) {
+    if (frames < 0) return GGPO_ERRORCODE_INVALID_REQUEST;
+    desyncInterval_ = frames;
+    nextChecksumFrame_ = 0;
+    return GGPO_OK;
+}
+
+GGPOErrorCode P2PSession::setDisconnectTimeout(int ms) {
+    if (ms < 0) return GGPO_ERRORCODE_INVALID_REQUEST;
+    disconnectTimeoutMs_ = ms;
+    return GGPO_OK;
+}
+
+GGPOErrorCode P2PSession::setDisconnectNotifyStart(int ms) {
+    if (ms < 0) return GGPO_ERRORCODE_INVALID_REQUEST;
+    notifyStartMs_ = ms;
+    return GGPO_OK;
+}
+
+int32_t P2PSession::confirmedFrame() const {
+    int32_t confirmed = INT32_MAX - 1;
+    for (int i = 0; i < playerCount_; i++)
+        if (isRemote(i)) confirmed = std::min(confirmed, inputs_[i].confirmedFrame());
+    return confirmed;
+}
+
+GGPOErrorCode P2PSession::addLocalInput(GGPOPlayerHandle player, const void* values, int size) {
+    if (inRollback_) return GGPO_ERRORCODE_IN_ROLLBACK;
+    if (player - 1 != localPlayer_ || localPlayer_ < 0) return GGPO_ERRORCODE_INVALID_PLAYER_HANDLE;
+    if (!values || size != inputSize_) return GGPO_ERRORCODE_INVALID_REQUEST;
+    if (!running_) return GGPO_ERRORCODE_NOT_SYNCHRONIZED;
+    if (frame_ == 0 && !saved_.has(0)) saved_.save(0);
+
+    poll();
+    rollBackIfNeeded();
+    // Never run more than the prediction window ahead of the last frame everybody has confirmed:
+    // the game waits, and the rollbacks stay short.
+    if (frame_ - confirmedFrame() > GGPO_MAX_PREDICTION_FRAMES) return GGPO_ERRORCODE_PREDICTION_THRESHOLD;
+
+    PlayerInputs& local = inputs_[localPlayer_];
+    if (local.lastFrame() < 0) {
+        const uint8_t zero[MaxInputBytes] = {};
+        for (int f = 0; f < frameDelay_; f++)
+            local.add(f, zero);
+    }
+    // A second input for the same frame keeps the first, which may already be on its way.
+    if (local.lastFrame() < frame_ + frameDelay_) {
+        local.add(frame_ + frameDelay_, static_cast<const uint8_t*>(values));
+        for (int i = 0; i < playerCount_; i++)
+            if (isRemote(i) && peers_[i].connected()) sendInput(peers_[i]);
+    }
+    return GGPO_OK;
+}
+
+GGPOErrorCode P2PSession::synchronizeInput(void* values, int size, int* disconnectFlags) {
+    if (!running_) return GGPO_ERRORCODE_NOT_SYNCHRONIZED;
+    if (!values || size < inputSize_ * playerCount_) return GGPO_ERRORCODE_INVALID_REQUEST;
+    int flags = 0;
+    for (int i = 0; i < playerCount_; i++) {
+        inputs_[i].get(frame_, static_cast<uint8_t*>(values) + i * inputSize_);
+        if (inputs_[i].disconnectFrame() <= frame_) flags |= 1 << i;
+    }
+    if (disconnectFlags) *disconnectFlags = flags;
+    return GGPO_OK;
+}
+
+GGPOErrorCode P2PSession::advanceFrame() {
+    if (!running_) return GGPO_ERRORCODE_NOT_SYNCHRONIZED;
+    frame_++;
+    saved_.save(frame_);
+    return GGPO_OK;
+}
+
+void P2PSession::rollBackIfNeeded() {
+    if (inRollback_ || !running_) return;
+    int32_t first = PlayerInputs::Never;
+    for (int i = 0; i < playerCount_; i++)
+        first = std::min(first, inputs_[i].firstIncorrectFrame());
+    if (first == PlayerInputs::Never) return;
+    for (PlayerInputs& in : inputs_)
+        in.clearIncorrect();
+    if (first >= frame_) return; // the wrong guess was for a frame not played yet
+    const int32_t target = frame_;
+    if (!saved_.load(first)) {
+        std::fprintf(stderr, "GGPO: no saved state for frame %d to roll back to\n", static_cast<int>(first));
+        return;
+    }
+    inRollback_ = true;
+    frame_ = first;
+    const int count = target - first;
+    for (int i = 0; i < count && frame_ < target; i++)
+        callbacks_.advance_frame(0);
+    inRollback_ = false;
+    if (frame_ != target) {
+        std::fprintf(stderr, "GGPO: the advance callback did not advance the frame\n");
+        frame_ = target;
+    }
+    rollbacks_++;
+    rollbackFrames_ += count;
+    longestRollback_ = std::max(longestRollback_, count);
+}
+
+GGPOErrorCode P2PSession::idle() {
+    if (inRollback_) return GGPO_ERRORCODE_IN_ROLLBACK;
+    poll();
+    startRunningWhenSynchronized();
+    if (running_) {
+        rollBackIfNeeded();
+        recordConfirmedChecksums();
+    }
+    const uint32_t t = now();
+    for (int i = 0; i < playerCount_; i++)
+        if (isRemote(i) && added_[i]) runTimers(peers_[i], t);
+    if (running_) recommendTimeSync(t);
+    return GGPO_OK;
+}
+
+void P2PSession::recordConfirmedChecksums() {
+    if (desyncInterval_ <= 0) return;
+    const int32_t confirmed = confirmedFrame();
+    // The state at the start of frame f is final once every input before f is.
+    while (nextChecksumFrame_ <= frame_ && nextChecksumFrame_ <= confirmed + 1) {
+        const int32_t f = nextChecksumFrame_;
+        nextChecksumFrame_ += desyncInterval_;
+        if (!saved_.has(f)) continue;
+        std::copy(checksumFrames_ + 1, checksumFrames_ + ChecksumHistory, checksumFrames_);
+        std::copy(checksums_ + 1, checksums_ + ChecksumHistory, checksums_);
+        checksumFrames_[ChecksumHistory - 1] = f;
+        checksums_[ChecksumHistory - 1] = saved_.checksum(f);
+    }
+    for (int i = 0; i < playerCount_; i++)
+        if (isRemote(i) && peers_[i].connected()) compareChecksum(peers_[i]);
+}
+
+void P2PSession::compareChecksum(Peer& peer) {
+    const int32_t f = peer.remoteChecksumFrame;
+    if (f < 0 || f <= peer.lastDesyncFrame) return;
+    for (int k = 0; k < ChecksumHistory; k++) {
+        if (checksumFrames_[k] != f) continue;
+        if (checksums_[k] != peer.remoteChecksum) {
+            peer.lastDesyncFrame = f;
+            GGPOEvent event{};
+            event.code = GGPO_EVENTCODE_DESYNC;
+            event.u.desync.frame = f;
+            event.u.desync.player = peer.player + 1;
+            event.u.desync.local_checksum = checksums_[k];
+            event.u.desync.remote_checksum = peer.remoteChecksum;
+            raise(event);
+        }
+        return;
+    }
+}
+
+void P2PSession::dropPlayer(int player, int32_t frame) {
+    Peer& peer = peers_[player];
+    inputs_[player].disconnectAt(frame, frame_);
+    if (!peer.connected()) return;
+    peer.phase = Peer::Phase::Disconnected;
+    GGPOEvent event{};
+    event.code = GGPO_EVENTCODE_DISCONNECTED_FROM_PEER;
+    event.u.disconnected.player = player + 1;
+    raise(event);
+}
+
+GGPOErrorCode P2PSession::disconnectPlayer(GGPOPlayerHandle player) {
+    const int index = player - 1;
+    if (!isRemote(index) || !added_[index]) return GGPO_ERRORCODE_INVALID_PLAYER_HANDLE;
+    if (!peers_[index].connected()) return GGPO_ERRORCODE_PLAYER_DISCONNECTED;
+    dropPlayer(index, inputs_[index].lastFrame() + 1);
+    return GGPO_OK;
+}
+
+void P2PSession::recommendTimeSync(uint32_t t) {
+    if (t - lastTimeSyncMs_ < TimeSyncIntervalMs) return;
+    // Each side measures its own lead and hears the other's; half the difference cancels a
+    // lopsided route.
+    float ahead = 0;
+    for (int i = 0; i < playerCount_; i++) {
+        const Peer& peer = peers_[i];
+        if (!isRemote(i) || peer.phase != Peer::Phase::Running) continue;
+        if (peer.advantageCount < MinAdvantageSamples) return;
+        ahead = std::max(ahead, (peer.averageLocalAdvantage() - peer.averageRemoteAdvantage()) / 2);
+    }
+    const int frames = static_cast<int>(std::lround(ahead));
+    if (frames < 1) return;
+    lastTimeSyncMs_ = t;
+    for (Peer& peer : peers_)
+        peer.advantageCount = 0; // judge the next time on samples taken after the game slowed down
+    GGPOEvent event{};
+    event.code = GGPO_EVENTCODE_TIMESYNC;
+    event.u.timesync.frames_ahead = std::min(frames, GGPO_MAX_PREDICTION_FRAMES);
+    raise(event);
+}
+
+GGPOErrorCode P2PSession::getNetworkStats(GGPOPlayerHandle player, GGPONetworkStats* stats) {
+    const int index = player - 1;
+    if (!isRemote(index) || !added_[index]) return GGPO_ERRORCODE_INVALID_PLAYER_HANDLE;
+    if (!stats) return GGPO_ERRORCODE_INVALID_REQUEST;
+    const Peer& peer = peers_[index];
+    *stats = GGPONetworkStats{};
+    const int32_t localLast = localPlayer_ >= 0 ? inputs_[localPlayer_].lastFrame() : -1;
+    stats->network.send_queue_len = std::max(0, localLast + 1 - peer.ackFrame);
+    stats->network.recv_queue_len = std::max(0, inputs_[index].lastFrame() + 1 - frame_);
+    stats->network.ping = peer.roundTripMs;
+    stats->network.bytes_per_second_sent = peer.bytesPerSecondSent;
+    stats->network.bytes_per_second_received = peer.bytesPerSecondReceived;
+    stats->network.kbps_sent = peer.bytesPerSecondSent * 8 / 1000;
+    stats->timesync.local_frames_behind = -static_cast<int>(std::lround(peer.averageLocalAdvantage()));
+    stats->timesync.remote_frames_behind = -static_cast<int>(std::lround(peer.averageRemoteAdvantage()));
+    stats->session.rollbacks = rollbacks_;
+    stats->session.rollback_frames = rollbackFrames_;
+    stats->session.longest_rollback = longestRollback_;
+    stats->session.datagrams_dropped = datagramsDropped_;
+    return GGPO_OK;
+}
+
+GGPOErrorCode P2PSession::getTransport(GGPOTransport* transport) {
+    if (!transport) return GGPO_ERRORCODE_INVALID_REQUEST;
+    *transport = transport_;
+    return GGPO_OK;
+}
+
+GGPOErrorCode P2PSession::setTransport(const GGPOTransport& transport) {
+    if (!transport.send_to || !transport.receive_from || !transport.now_ms)
+        return GGPO_ERRORCODE_INVALID_REQUEST;
+    // The replacement wraps (and closes) the one it replaces, so nothing is closed here.
+    transport_ = transport;
+    return GGPO_OK;
+}
+
+} // namespace rollback

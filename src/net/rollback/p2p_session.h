@@ -1,0 +1,110 @@
+#pragma once
+// A peer-to-peer session: one local player and up to three remote ones in a full mesh over one
+// transport. Every peer runs the whole game; inputs travel, states never do. Missing remote
+// inputs are predicted, and a late input that proves a prediction wrong rolls the game back to
+// that frame through the load callback and replays it through the advance callback.
+
+#include "peer.h"
+#include "player_inputs.h"
+#include "protocol.h"
+#include "saved_states.h"
+#include "session.h"
+
+#include <string>
+
+namespace rollback {
+
+class P2PSession final : public GGPOSession {
+public:
+    P2PSession(const GGPOSessionCallbacks& callbacks, const char* game, int players, int inputSize,
+               const GGPOTransport& transport);
+    ~P2PSession() override;
+
+    GGPOErrorCode addPlayer(const GGPOPlayer& player, GGPOPlayerHandle* handle) override;
+    GGPOErrorCode addLocalInput(GGPOPlayerHandle player, const void* values, int size) override;
+    GGPOErrorCode synchronizeInput(void* values, int size, int* disconnectFlags) override;
+    GGPOErrorCode advanceFrame() override;
+    GGPOErrorCode idle() override;
+    GGPOErrorCode setFrameDelay(GGPOPlayerHandle player, int frames) override;
+    GGPOErrorCode setPredictionMask(const void* mask, int size) override;
+    GGPOErrorCode setDesyncInterval(int frames) override;
+    GGPOErrorCode setDisconnectTimeout(int ms) override;
+    GGPOErrorCode setDisconnectNotifyStart(int ms) override;
+    GGPOErrorCode disconnectPlayer(GGPOPlayerHandle player) override;
+    GGPOErrorCode getNetworkStats(GGPOPlayerHandle player, GGPONetworkStats* stats) override;
+    GGPOErrorCode getTransport(GGPOTransport* transport) override;
+    GGPOErrorCode setTransport(const GGPOTransport& transport) override;
+
+private:
+    static constexpr int HandshakeRoundTrips = 5;
+    static constexpr uint32_t HandshakeRetryMs = 200;
+    static constexpr uint32_t InputResendMs = 50;
+    static constexpr uint32_t QualityIntervalMs = 200;
+    static constexpr uint32_t KeepAliveMs = 200;
+    static constexpr uint32_t TimeSyncIntervalMs = 3000;
+    // Datagrams read per call at most, so that a flood cannot hold the frame.
+    static constexpr int MaxReadsPerPoll = 256;
+    static constexpr int UdpIpHeaderBytes = 28;
+
+    GGPOSessionCallbacks callbacks_;
+    std::string game_;
+    int playerCount_;
+    int inputSize_;
+    GGPOTransport transport_;
+    uint32_t magic_;
+
+    bool added_[MaxPlayers] = {};
+    int localPlayer_ = -1;
+    int frameDelay_ = 0;
+    PlayerInputs inputs_[MaxPlayers];
+    Peer peers_[MaxPlayers]; // by player index; the local player's entry is unused
+
+    SavedStates saved_;
+    int32_t frame_ = 0;
+    bool running_ = false;
+    bool inRollback_ = false;
+
+    int desyncInterval_ = 30;
+    int disconnectTimeoutMs_ = 0;
+    int notifyStartMs_ = 0;
+    uint32_t lastTimeSyncMs_ = 0;
+
+    // Confirmed checksums of our own, newest last.
+    static constexpr int ChecksumHistory = 16;
+    int32_t checksumFrames_[ChecksumHistory];
+    int32_t checksums_[ChecksumHistory] = {};
+    int32_t nextChecksumFrame_ = 0;
+
+    // Figures for the statistics.
+    int rollbacks_ = 0;
+    int rollbackFrames_ = 0;
+    int longestRollback_ = 0;
+    int datagramsDropped_ = 0;
+
+    bool isRemote(int player) const { return player >= 0 && player < playerCount_ && player != localPlayer_; }
+    uint32_t now() { return transport_.now_ms(transport_.context); }
+    int32_t confirmedFrame() const;
+    void raise(GGPOEvent event);
+
+    // Frames and rollbacks (p2p_session.cpp).
+    void rollBackIfNeeded();
+    void recordConfirmedChecksums();
+    void compareChecksum(Peer& peer);
+    void dropPlayer(int player, int32_t frame);
+    void recommendTimeSync(uint32_t now);
+
+    // The network (p2p_network.cpp).
+    void poll();
+    void receive(const uint8_t* data, int length, uint32_t ip, uint16_t port);
+    void onSync(Peer& peer, const Message& message);
+    void onInput(Peer& peer, const InputBody& body);
+    void onQuality(Peer& peer, const Message& message);
+    void send(Peer& peer, const Message& message);
+    void sendInput(Peer& peer);
+    void sendSyncRequest(Peer& peer);
+    void runTimers(Peer& peer, uint32_t now);
+    void checkSilence(Peer& peer, uint32_t now);
+    void startRunningWhenSynchronized();
+};
+
+} // namespace rollback

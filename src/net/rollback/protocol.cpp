@@ -1,0 +1,190 @@
+#include "protocol.h"
+
+#include <cstring>
+
+namespace rollback {
+namespace {
+constexpr uint8_t Mark0 = 'S';
+constexpr uint8_t Mark1 = 'R';
+constexpr uint8_t Version = 1;
+constexpr int HeaderSize = 8;
+
+// Appends little-endian values; remembers running out of room instead of writing past it.
+class Writer {
+public:
+    Writer(uint8_t* out, int capacity) : out_(out), capacity_(capacity) {}
+    void u8(uint8_t v) { bytes(&v, 1); }
+    void u32(uint32_t v) {
+        const uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+        bytes(b, 4);
+    }
+    void i32(int32_t v) { u32(static_cast<uint32_t>(v)); }
+    void bytes(const void* data, int n) {
+        if (length_ + n > capacity_) {
+            full_ = true;
+            return;
+        }
+        std::memcpy(out_ + length_, data, n);
+        length_ += n;
+    }
+    int result() const { return full_ ? 0 : length_; }
+
+private:
+    uint8_t* out_;
+    int capacity_;
+    int length_ = 0;
+    bool full_ = false;
+};
+
+// Takes little-endian values; any read past the end turns the whole read into a failure.
+class Reader {
+public:
+    Reader(const uint8_t* data, int length) : data_(data), length_(length) {}
+    uint8_t u8() {
+        uint8_t v = 0;
+        bytes(&v, 1);
+        return v;
+    }
+    uint32_t u32() {
+        uint8_t b[4] = {};
+        bytes(b, 4);
+        return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+    }
+    int32_t i32() { return static_cast<int32_t>(u32()); }
+    void bytes(void* out, int n) {
+        if (n > length_ - at_) {
+            bad_ = true;
+            at_ = length_;
+            return;
+        }
+        std::memcpy(out, data_ + at_, n);
+        at_ += n;
+    }
+    bool good() const { return !bad_; }
+    bool atEnd() const { return at_ == length_; }
+
+private:
+    const uint8_t* data_;
+    int length_;
+    int at_ = 0;
+    bool bad_ = false;
+};
+
+bool frameInRange(int32_t frame) {
+    return frame >= 0 && frame <= MaxFrame;
+}
+
+void writeInput(Writer& w, const InputBody& body, int players, int inputSize) {
+    w.i32(body.ackFrame);
+    w.i32(body.startFrame);
+    w.u8(static_cast<uint8_t>(body.count));
+    w.u8(body.disconnectedMask);
+    for (int p = 0; p < players; p++)
+        if (body.disconnectedMask & (1u << p)) w.i32(body.disconnectFrame[p]);
+    // Inputs mostly repeat from frame to frame: a bit per input says "same as the one before",
+    // and only the others are written out.
+    uint8_t repeats[(MaxInputsPerDatagram + 7) / 8] = {};
+    for (int i = 1; i < body.count; i++)
+        if (std::memcmp(body.inputs[i], body.inputs[i - 1], inputSize) == 0) repeats[i / 8] |= 1u << (i % 8);
+    w.bytes(repeats, (body.count + 7) / 8);
+    for (int i = 0; i < body.count; i++)
+        if (!(repeats[i / 8] & (1u << (i % 8)))) w.bytes(body.inputs[i], inputSize);
+}
+
+bool readInput(Reader& r, InputBody& body, int players, int inputSize) {
+    body.ackFrame = r.i32();
+    body.startFrame = r.i32();
+    body.count = r.u8();
+    body.disconnectedMask = r.u8();
+    if (!r.good() || !frameInRange(body.ackFrame) || !frameInRange(body.startFrame)) return false;
+    if (body.count > MaxInputsPerDatagram || body.startFrame > MaxFrame - body.count) return false;
+    if (body.disconnectedMask >> players) return false;
+    for (int p = 0; p < players; p++) {
+        body.disconnectFrame[p] = 0;
+        if (!(body.disconnectedMask & (1u << p))) continue;
+        body.disconnectFrame[p] = r.i32();
+        if (!frameInRange(body.disconnectFrame[p])) return false;
+    }
+    uint8_t repeats[(MaxInputsPerDatagram + 7) / 8] = {};
+    r.bytes(repeats, (body.count + 7) / 8);
+    if (!r.good() || (repeats[0] & 1u)) return false; // the first input has nothing to repeat
+    // Bits past the count must be clear: one datagram, one way to write it.
+    if (body.count % 8 && (repeats[body.count / 8] >> (body.count % 8))) return false;
+    for (int i = 0; i < body.count; i++) {
+        if (repeats[i / 8] & (1u << (i % 8)))
+            std::memcpy(body.inputs[i], body.inputs[i - 1], inputSize);
+        else
+            r.bytes(body.inputs[i], inputSize);
+    }
+    return r.good();
+}
+} // namespace
+
+int encode(const Message& message, int players, int inputSize, uint8_t* out, int capacity) {
+    Writer w(out, capacity);
+    w.u8(Mark0);
+    w.u8(Mark1);
+    w.u8(Version);
+    w.u8(static_cast<uint8_t>(message.kind));
+    w.u32(message.magic);
+    switch (message.kind) {
+    case Kind::SyncRequest:
+    case Kind::SyncReply:
+        w.u32(message.sync.nonce);
+        break;
+    case Kind::Input:
+        writeInput(w, message.input, players, inputSize);
+        break;
+    case Kind::QualityReport:
+        w.u32(message.quality.stamp);
+        w.i32(message.quality.frame);
+        w.u8(static_cast<uint8_t>(message.quality.advantage));
+        w.i32(message.quality.checksumFrame);
+        w.i32(message.quality.checksum);
+        break;
+    case Kind::QualityReply:
+        w.u32(message.quality.stamp);
+        break;
+    case Kind::KeepAlive:
+        break;
+    }
+    return w.result();
+}
+
+bool decode(const uint8_t* data, int length, int players, int inputSize, Message* out) {
+    if (players < 1 || players > MaxPlayers || inputSize < 1 || inputSize > MaxInputBytes) return false;
+    if (!data || length < HeaderSize || length > MaxDatagram) return false;
+    Reader r(data, length);
+    if (r.u8() != Mark0 || r.u8() != Mark1 || r.u8() != Version) return false;
+    const uint8_t kind = r.u8();
+    out->magic = r.u32();
+    switch (kind) {
+    case uint8_t(Kind::SyncRequest):
+    case uint8_t(Kind::SyncReply):
+        out->sync.nonce = r.u32();
+        break;
+    case uint8_t(Kind::Input):
+        if (!readInput(r, out->input, players, inputSize)) return false;
+        break;
+    case uint8_t(Kind::QualityReport):
+        out->quality.stamp = r.u32();
+        out->quality.frame = r.i32();
+        out->quality.advantage = static_cast<int8_t>(r.u8());
+        out->quality.checksumFrame = r.i32();
+        out->quality.checksum = r.i32();
+        if (!frameInRange(out->quality.frame)) return false;
+        if (out->quality.checksumFrame != -1 && !frameInRange(out->quality.checksumFrame)) return false;
+        break;
+    case uint8_t(Kind::QualityReply):
+        out->quality.stamp = r.u32();
+        break;
+    case uint8_t(Kind::KeepAlive):
+        break;
+    default:
+        return false;
+    }
+    out->kind = static_cast<Kind>(kind);
+    return r.good() && r.atEnd();
+}
+
+} // namespace rollback
