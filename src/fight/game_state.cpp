@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -224,9 +225,29 @@ void Game::setCamera(Player* fighters, int count) {
 Game::SaveState Game::saveState() const {
     SaveState snapshot;
     snapshot.state = state;
+    // A snapshot loaded from elsewhere may have brought other bytes here.
+    std::memset(snapshot.state.reserved, 0, sizeof snapshot.state.reserved);
     for (int i = 0; i < 4; i++)
         snapshot.players[i] = players[i].state;
     return snapshot;
+}
+
+uint64_t snapshotChecksum(const Game::SaveState& snapshot) {
+    Game::SaveState canonical = snapshot;
+    canonical.state.endAnnounced = false;
+    canonical.state.fightAnnounced = false;
+    canonical.state.musicStarted = false;
+    canonical.state.finalMusicStarted = false;
+    std::memset(canonical.state.reserved, 0, sizeof canonical.state.reserved);
+    // FNV-1a over the bytes: simple, and the same on every little-endian peer.
+    unsigned char bytes[sizeof canonical];
+    std::memcpy(bytes, &canonical, sizeof canonical);
+    uint64_t hash = 14695981039346656037ull;
+    for (const unsigned char byte : bytes) {
+        hash ^= byte;
+        hash *= 1099511628211ull;
+    }
+    return hash;
 }
 
 void Game::loadState(const SaveState& snapshot) {

@@ -25,6 +25,9 @@ public:
         int32_t timer = 0;
         bool musicStarted = false;
         bool finalMusicStarted = false;
+        // Named and kept zero so the snapshot has no hidden padding: equal matches must give
+        // equal bytes on every peer.
+        uint8_t reserved[2] = {};
     };
 
     struct SaveState {
@@ -61,5 +64,22 @@ private:
     void checkTimeUp();
 };
 
-static_assert(std::is_trivially_copyable_v<Game::State>);
+// A checksum of the snapshot's bytes, the same on every peer for the same match. Leaves out
+// what drawing and the music write into the match state (the announcer and music flags), since
+// a peer that draws or plays differently still plays the same match.
+uint64_t snapshotChecksum(const Game::SaveState& snapshot);
+
+// The snapshot is compared and hashed as bytes, so it must hold no padding whose value nobody
+// sets. A field added to either state must be accounted for here.
 static_assert(std::is_trivially_copyable_v<Game::SaveState>);
+static_assert(std::has_unique_object_representations_v<Game::State>);
+static_assert(sizeof(Player::State) ==
+              sizeof(Player::State::tagOrder) + sizeof(Player::State::health) +
+                  sizeof(Player::State::freezeRequest) + sizeof(Player::State::stun) +
+                  sizeof(Player::State::freeze) + sizeof(Player::State::lastHitKeyFrame) +
+                  sizeof(Player::State::facing) + sizeof(Player::State::position) +
+                  sizeof(Player::State::velocity) + sizeof(Player::State::moveIndex) +
+                  sizeof(Player::State::moveFrame) + sizeof(Player::State::lookAngle) +
+                  sizeof(Player::State::inputHistory));
+static_assert(sizeof(Vector2) == 2 * sizeof(float));
+static_assert(sizeof(Game::SaveState) == sizeof(Game::State) + 4 * sizeof(Player::State));

@@ -1,5 +1,7 @@
+#include "data/shipped_data.h"
 #include "support/sim_fixture.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,7 +23,13 @@ protected:
         sim::registerAttack("sim_launcher", launcher);
         config.moves[Move::Custom01] = "sim_launcher";
         config.motions[Move::Custom01] = "236B";
+        fighters = {config};
     }
+
+    // Plays the script, then replays it from a fresh match and from a snapshot.
+    void checkReplays(bool expectKnockOut);
+
+    std::vector<Player::Config> fighters;
 
     // The scripted input of fighter `slot` at step `step`: a hashed choice, held for a few steps,
     // among walking in (f), backing off (b), jumping, crouching, attacking, taunting and voting.
@@ -41,7 +49,7 @@ protected:
 
     void prepare(Game& game) {
         for (int i = 0; i < 4; i++)
-            game.players[i].setConfig(config);
+            game.players[i].setConfig(fighters[i % fighters.size()]);
         game.init(4, 3, 10);
     }
 
@@ -52,19 +60,25 @@ protected:
     }
 };
 
-TEST_F(DeterminismTest, ReplaysReachTheSameStateEveryStep) {
+void DeterminismTest::checkReplays(bool expectKnockOut) {
     Game game;
     prepare(game);
     std::vector<Game::SaveState> record = {game.saveState()};
     int knockOuts = 0;
     int rounds = 0;
+    int lowestHealth = 100;
     for (int step = 0; step < Steps; step++) {
         play(game, step);
         record.push_back(game.saveState());
         knockOuts += record.back().state.slowMotion == 120;
         rounds = game.state.round;
+        for (const Player::State& fighter : record.back().players)
+            lowestHealth = std::min(lowestHealth, fighter.health);
     }
-    ASSERT_GT(knockOuts, 0) << "the script should knock someone out";
+    ASSERT_LT(lowestHealth, 60) << "the script should land hits";
+    if (expectKnockOut) {
+        ASSERT_GT(knockOuts, 0) << "the script should knock someone out";
+    }
     ASSERT_GT(rounds, 2);
 
     Game fresh;
@@ -86,5 +100,27 @@ TEST_F(DeterminismTest, ReplaysReachTheSameStateEveryStep) {
         play(game, step);
         ASSERT_TRUE(sim::sameSnapshot(game.saveState(), record[step + 1])) << "replay, step " << step;
     }
+}
+
+TEST_F(DeterminismTest, ReplaysReachTheSameStateEveryStep) {
+    checkReplays(true);
+}
+
+// The shipped fighters, with their real moves: projectiles of motion, launchers, knock-downs.
+TEST_F(DeterminismTest, ShippedFightersReplayTheSameStateEveryStep) {
+    std::vector<std::string> loaded;
+    {
+        shipped::DataWorkDir dir;
+        for (const std::string& name : shipped::moveNames())
+            if (g::save.getAnimation("data/moves/" + name + ".json")) loaded.push_back(name);
+    }
+    fighters = shipped::fighters();
+    ASSERT_FALSE(loaded.empty()) << shipped::movesDir() << " holds no moves: assemble the data set first";
+    ASSERT_GE(fighters.size(), 4u);
+    // Four different fighters, so the replay covers more than one moveset.
+    fighters.resize(4);
+    checkReplays(false);
+    for (const std::string& name : loaded)
+        g::save.animationCache.erase(name);
 }
 } // namespace

@@ -85,35 +85,14 @@ std::string currentMusic() {
 }
 
 ::testing::AssertionResult sameSnapshot(const Game::SaveState& a, const Game::SaveState& b) {
-    // Copy field by field into zeroed records, so padding bytes never differ.
-    const auto canonical = [](const Game::SaveState& s) {
-        Game::SaveState out;
-        std::memset(static_cast<void*>(&out), 0, sizeof out);
-        out.state.done = s.state.done;
-        out.state.matchOver = s.state.matchOver;
-        out.state.endAnnounced = s.state.endAnnounced;
-        out.state.fightAnnounced = s.state.fightAnnounced;
-        std::memcpy(out.state.rematch, s.state.rematch, sizeof s.state.rematch);
-        out.state.roundResult = s.state.roundResult;
-        out.state.slowMotion = s.state.slowMotion;
-        out.state.round = s.state.round;
-        std::memcpy(out.state.wins, s.state.wins, sizeof s.state.wins);
-        out.state.timer = s.state.timer;
-        out.state.musicStarted = s.state.musicStarted;
-        out.state.finalMusicStarted = s.state.finalMusicStarted;
-        for (int i = 0; i < 4; i++)
-            out.players[i] = s.players[i]; // no padding: 4-byte fields only
-        return out;
-    };
-    static_assert(sizeof(Player::State) % 4 == 0);
-    const Game::SaveState x = canonical(a);
-    const Game::SaveState y = canonical(b);
-    if (std::memcmp(&x, &y, sizeof x) == 0) return ::testing::AssertionSuccess();
+    // The snapshot has no hidden padding, so its bytes are its value: a field added later is
+    // compared without anyone listing it here.
+    if (std::memcmp(&a, &b, sizeof a) == 0) return ::testing::AssertionSuccess();
     auto result = ::testing::AssertionFailure();
-    if (std::memcmp(&x.state, &y.state, sizeof x.state) != 0)
+    if (std::memcmp(&a.state, &b.state, sizeof a.state) != 0)
         result << "match state differs (timer " << a.state.timer << " vs " << b.state.timer << ")";
     for (int i = 0; i < 4; i++)
-        if (std::memcmp(&x.players[i], &y.players[i], sizeof x.players[i]) != 0)
+        if (std::memcmp(&a.players[i], &b.players[i], sizeof a.players[i]) != 0)
             result << " fighter " << i << " differs";
     return result;
 }

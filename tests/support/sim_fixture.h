@@ -24,7 +24,7 @@ int timesPlayed(const char* name);
 // The track the music voice holds, or "" for none of the cached musics.
 std::string currentMusic();
 
-// Same bytes once padding is ignored: every field compared.
+// Same bytes, the whole snapshot.
 ::testing::AssertionResult sameSnapshot(const Game::SaveState& a, const Game::SaveState& b);
 
 class SimTest : public ::testing::Test {
