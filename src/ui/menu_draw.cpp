@@ -1,0 +1,209 @@
+// Fitted text and the live fighter preview.
+#include "ui/menu_draw.h"
+
+#include "app/globals.h"
+#include "ui/menu.h"
+
+#include <SFML/Graphics/RenderTexture.hpp>
+#include <SFML/Graphics/Text.hpp>
+#include <SFML/Graphics/Texture.hpp>
+#include <SFML/Graphics/VertexArray.hpp>
+#include <SFML/Graphics/View.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace {
+constexpr unsigned LargestTextSize = static_cast<unsigned>(Menu::fontHeight);
+const sf::Color Sky(158, 215, 240, 255);
+const sf::Color Ground(2, 80, 158, 255);
+// The ground drawn under every preview, in world units.
+constexpr Rectangle GroundBounds{-1000, 0, 2000, 1000};
+// Room left around the framed rectangle, in world units on every side.
+constexpr float FrameMargin = 16;
+
+bool finite(Rectangle r) {
+    return std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.w) && std::isfinite(r.h);
+}
+
+// A text object as every menu draws it: black outline, the string read with the default locale.
+sf::Text menuText(const std::string& text, const sf::Font& font, sf::Color colour) {
+    sf::Text object(sf::String(text), font, LargestTextSize);
+    object.setOutlineColor(sf::Color::Black);
+    object.setOutlineThickness(1);
+    object.setFillColor(colour);
+    return object;
+}
+
+bool fitsIn(const sf::FloatRect& bounds, Rectangle rect) {
+    return !(bounds.width > rect.w) && !(bounds.height > rect.h);
+}
+
+// Shrinks the text to the largest size that fits. Starting just above the size the bounds at 30
+// scale to finds that size in a step or two instead of walking down from 30.
+void shrinkToFit(sf::Text& text, Rectangle rect) {
+    if (fitsIn(text.getGlobalBounds(), rect)) return;
+    const sf::FloatRect full = text.getGlobalBounds();
+    const float scale = std::min(rect.w / full.width, rect.h / full.height);
+    unsigned size = Menu::MinimumTextSize;
+    if (std::isfinite(scale) && scale > 0)
+        size = std::clamp(static_cast<unsigned>(scale * static_cast<float>(LargestTextSize)) + 1,
+                          Menu::MinimumTextSize, LargestTextSize - 1);
+    text.setCharacterSize(size);
+    while (size > Menu::MinimumTextSize && !fitsIn(text.getGlobalBounds(), rect))
+        text.setCharacterSize(--size);
+    // The estimate may fall short: a size above it can still fit.
+    while (size + 1 < LargestTextSize) {
+        text.setCharacterSize(size + 1);
+        if (!fitsIn(text.getGlobalBounds(), rect)) {
+            text.setCharacterSize(size);
+            break;
+        }
+        size++;
+    }
+}
+
+// The one off-screen target of every preview. It only grows, so previews of several sizes in one
+// frame share it; each is rendered into its top-left corner at the cell's own size.
+class PreviewCanvas {
+public:
+    // The target, at least w x h pixels, or null when it cannot be made.
+    sf::RenderTexture* fit(unsigned w, unsigned h) {
+        if (texture && w <= size.x && h <= size.y) return texture.get();
+        const sf::Vector2u wanted(std::max(w, size.x), std::max(h, size.y));
+        if (!texture) texture = std::make_unique<sf::RenderTexture>();
+        // Plain settings: no depth, stencil or antialiasing, version 1.1, no sRGB.
+        const sf::ContextSettings plain(0, 0, 0, 1, 1, sf::ContextSettings::Default, false);
+        if (!texture->create(wanted.x, wanted.y, plain)) {
+            texture.reset();
+            size = {0, 0};
+            return nullptr;
+        }
+        size = wanted;
+        return texture.get();
+    }
+    const sf::RenderTexture* get() const { return texture.get(); }
+
+private:
+    std::unique_ptr<sf::RenderTexture> texture;
+    sf::Vector2u size{0, 0};
+};
+
+PreviewCanvas& canvas() {
+    static PreviewCanvas instance;
+    return instance;
+}
+
+// The world rectangle shown: the frame grown by the margin, given the cell's aspect ratio about
+// its centre. Empty when the frame cannot be shown.
+Rectangle previewCamera(Rectangle frame, Rectangle cell) {
+    Rectangle grown{frame.x - FrameMargin, frame.y + FrameMargin, frame.w + 2 * FrameMargin,
+                    frame.h + 2 * FrameMargin};
+    if (!(grown.w > 0 && grown.h > 0)) return {};
+    const Vector2 centre(grown.x + grown.w / 2, grown.y - grown.h / 2);
+    if (cell.w / cell.h > grown.w / grown.h)
+        grown.w = cell.w * grown.h / cell.h;
+    else
+        grown.h = cell.h * grown.w / cell.w;
+    return {centre.x - grown.w / 2, centre.y + grown.h / 2, grown.w, grown.h};
+}
+
+void fillQuad(sf::RenderTarget& target, Rectangle r, sf::Color colour) {
+    const sf::Vertex quad[4] = {
+        sf::Vertex({r.x, r.y}, colour),
+        sf::Vertex({r.x + r.w, r.y}, colour),
+        sf::Vertex({r.x + r.w, r.y + r.h}, colour),
+        sf::Vertex({r.x, r.y + r.h}, colour),
+    };
+    // Opaque fills replace what is there: no framebuffer read on a software renderer.
+    target.draw(quad, 4, sf::Quads, sf::RenderStates(sf::BlendNone));
+}
+
+// Sky, ground and fighter, drawn through a view that squeezes the target's full pixel space into
+// its top-left `region`, so the body drawing maps the camera onto the target as usual.
+void renderScene(sf::RenderTexture& target, Player& fighter, sf::Vector2u region) {
+    const sf::Vector2u size = target.getSize();
+    const Vector2 pixels(static_cast<float>(size.x), static_cast<float>(size.y));
+    sf::View view(sf::FloatRect(0, 0, pixels.x, pixels.y));
+    view.setViewport(sf::FloatRect(0, 0, static_cast<float>(region.x) / pixels.x,
+                                   static_cast<float>(region.y) / pixels.y));
+    target.setView(view);
+    fillQuad(target, {0, 0, pixels.x, pixels.y}, Sky);
+    fillQuad(target, g::video.camera.getScreen(GroundBounds, pixels), Ground);
+    fighter.draw(&target);
+    target.display();
+}
+} // namespace
+
+namespace Menu {
+
+unsigned fittedTextSize(const std::string& text, const std::string& font, Rectangle rect) {
+    const sf::Font* loaded = g::save.getFont(font);
+    if (loaded == nullptr) return 0;
+    sf::Text object = menuText(text, *loaded, sf::Color::White);
+    shrinkToFit(object, rect);
+    return object.getCharacterSize();
+}
+
+void drawText(sf::RenderTarget& target, const std::string& text, const std::string& font, sf::Color colour,
+              Rectangle rect, int align) {
+    const sf::Font* loaded = g::save.getFont(font);
+    if (loaded == nullptr) return;
+    sf::Text object = menuText(text, *loaded, colour);
+    shrinkToFit(object, rect);
+    const sf::FloatRect bounds = object.getGlobalBounds();
+    // The glyphs start below and right of the text's own origin (by the line's top bearing); place
+    // the glyph box itself, or a fitted text would hang out of the bottom of its rectangle.
+    object.setOrigin(bounds.left, bounds.top);
+    const Vector2 off(rect.w - bounds.width, rect.h - bounds.height);
+    if (align == 0)
+        object.setPosition(rect.x + off.x / 2, rect.y + off.y / 2);
+    else if (align == 1)
+        object.setPosition(rect.x + off.x, rect.y + off.y / 2);
+    else
+        object.setPosition(rect.x, rect.y + off.y / 2);
+    target.draw(object);
+}
+
+void renderText(const std::string& text, const std::string& font, sf::Color colour, Rectangle rect,
+                int align) {
+    drawText(g::video, text, font, colour, rect, align);
+}
+
+void drawPreview(sf::RenderTarget& target, Player& fighter, Rectangle frame, Rectangle cell) {
+    if (!finite(frame) || !finite(cell) || !(cell.w > 0 && cell.h > 0)) return;
+    const Rectangle world = previewCamera(frame, cell);
+    if (!(world.w > 0 && world.h > 0) || !finite(world)) return;
+    g::video.camera = Camera{world.x, world.y, world.w, world.h};
+
+    // The cell's own size in pixels, within what a texture may hold.
+    const float largest = static_cast<float>(sf::Texture::getMaximumSize());
+    const sf::Vector2u region(static_cast<unsigned>(std::clamp(std::round(cell.w), 1.f, largest)),
+                              static_cast<unsigned>(std::clamp(std::round(cell.h), 1.f, largest)));
+    sf::RenderTexture* offscreen = canvas().fit(region.x, region.y);
+    if (offscreen == nullptr) return;
+    renderScene(*offscreen, fighter, region);
+
+    const float u = static_cast<float>(region.x);
+    const float v = static_cast<float>(region.y);
+    const sf::Vertex quad[4] = {
+        sf::Vertex({cell.x, cell.y}, {0, 0}),
+        sf::Vertex({cell.x + cell.w, cell.y}, {u, 0}),
+        sf::Vertex({cell.x + cell.w, cell.y + cell.h}, {u, v}),
+        sf::Vertex({cell.x, cell.y + cell.h}, {0, v}),
+    };
+    sf::RenderStates states(&offscreen->getTexture());
+    states.blendMode = sf::BlendNone;
+    target.draw(quad, 4, sf::Quads, states);
+}
+
+void renderPlayer(Player fighter, Rectangle frame, Rectangle cell) {
+    drawPreview(g::video, fighter, frame, cell);
+}
+
+const sf::RenderTexture* previewTarget() {
+    return canvas().get();
+}
+
+} // namespace Menu
