@@ -155,6 +155,9 @@ enum class Start { Standing, Crouching, Airborne, Chained, Impossible };
 Start startOf(const Animation& a) {
     namespace c = MoveCategory;
     if (!a.customFrom.empty()) return Start::Chained;
+    // A normal that starts from the crouch is a crouching normal; it also starts from standing
+    // for down and its button on one frame, but its bare button standing is the standing normal's.
+    if (a.from[c::Crouch] && a.category == c::Normal) return Start::Crouching;
     if (a.from[c::Stand] || a.from[c::WalkForwards] || a.from[c::WalkBackwards]) return Start::Standing;
     if (a.from[c::Crouch]) return Start::Crouching;
     if (a.from[c::Jump] || a.from[c::JumpForwards] || a.from[c::JumpBackwards]) return Start::Airborne;
@@ -212,7 +215,8 @@ public:
         outcome.started = true;
         const Player& opponent = game.players[1];
         const int before = opponent.state.health;
-        for (int f = 0; f < 240 && me.state.moveIndex == slot; ++f)
+        const std::string& name = me.config.moves[slot];
+        for (int f = 0; f < 240 && me.config.moves[me.state.moveIndex] == name; ++f)
             keys.frame(game, {});
         outcome.connected = opponent.state.health < before;
         // Knocked down, launched or reeling, the opponent stands again; a lasting hit reaction
@@ -297,12 +301,14 @@ private:
         }
         for (const std::set<int>& down : typing(me.config.motions[slot], hold))
             keys.frame(game, down);
-        // A chained move waits for its parent's cancel window; the others start at once.
-        for (int f = 0; f < 40 && me.state.moveIndex != slot; ++f) {
+        // A chained move waits for its parent's cancel window; the others start at once. A move
+        // bound to two motions may come out of either slot.
+        const auto started = [&] { return me.config.moves[me.state.moveIndex] == me.config.moves[slot]; };
+        for (int f = 0; f < 40 && !started(); ++f) {
             if (me.state.moveIndex == Move::Stand) return false;
             keys.frame(game, {});
         }
-        return me.state.moveIndex == slot;
+        return started();
     }
 
     Game& game;

@@ -51,7 +51,8 @@ inline void addStandingPunches(MoveSet& set) {
                              .effect = {4, 13, 9, {1.5f, 0}},
                              .limb = {J::Wrist0, J::Hand0},
                              .sound = "whoosh_light",
-                             .cancelRecovery = true});
+                             .cancelRecovery = true,
+                             .kara = true});
 
     Pose straightWind = lunge(2, 0.05f);
     straightWind.arm(1, {4, 56}).fist(1, 0.2f);
@@ -63,7 +64,8 @@ inline void addStandingPunches(MoveSet& set) {
                                        .effect = {8, 17, 12, {2, 0}},
                                        .limb = {J::Wrist1, J::Hand1},
                                        .sound = "whoosh_medium",
-                                       .cancelRecovery = true});
+                                       .cancelRecovery = true,
+                                       .kara = true});
 
     Pose hayWind = lunge(-3, -0.15f);
     hayWind.arm(1, {-16, 58}).fist(1, 2.6f);
@@ -89,7 +91,8 @@ inline void addStandingKicks(MoveSet& set) {
                                   .effect = {5, 14, 10, {1.5f, 0}},
                                   .limb = {J::Ankle0, J::Toe0},
                                   .sound = "whoosh_light",
-                                  .cancelRecovery = true});
+                                  .cancelRecovery = true,
+                                  .kara = true});
 
     set["FrontKick"] = strikeMove({.from = starts::standing,
                                    .base = guard,
@@ -99,7 +102,8 @@ inline void addStandingKicks(MoveSet& set) {
                                    .effect = {9, 18, 12, {2.5f, 0}},
                                    .limb = {J::Knee1, J::Ankle1, J::Toe1},
                                    .sound = "whoosh_medium",
-                                   .cancelRecovery = true});
+                                   .cancelRecovery = true,
+                                   .kara = true});
 
     set["Roundhouse"] = strikeMove({.from = starts::standing,
                                     .base = guard,
@@ -132,7 +136,7 @@ inline Pose crouchKick(int side, float angle, float pelvisHeight) {
 inline void addCrouching(MoveSet& set) {
     const Pose guard = crouch();
     Pose low = crouch(1);
-    set["CrouchJab"] = strikeMove({.from = starts::crouching,
+    set["CrouchJab"] = strikeMove({.from = starts::crouchingOrDown,
                                    .base = guard,
                                    .windUp = low,
                                    .hit = crouchPunch(0, -0.05f, 0.45f),
@@ -142,7 +146,7 @@ inline void addCrouching(MoveSet& set) {
                                    .sound = "whoosh_light",
                                    .cancelRecovery = true});
 
-    set["CrouchKick"] = strikeMove({.from = starts::crouching,
+    set["CrouchKick"] = strikeMove({.from = starts::crouchingOrDown,
                                     .base = guard,
                                     .windUp = low,
                                     .hit = crouchKick(0, -0.12f, 14),
@@ -152,7 +156,7 @@ inline void addCrouching(MoveSet& set) {
                                     .sound = "whoosh_light",
                                     .cancelRecovery = true});
 
-    set["CrouchPunch"] = strikeMove({.from = starts::crouching,
+    set["CrouchPunch"] = strikeMove({.from = starts::crouchingOrDown,
                                      .base = guard,
                                      .windUp = low,
                                      .hit = crouchPunch(1, 0.0f, 0.6f),
@@ -167,7 +171,7 @@ inline void addCrouching(MoveSet& set) {
     upperWind.arm(1, {2, 20}).fist(1, 1.2f);
     Pose upper = lunge(5, 0.1f);
     upper.extendArm(1, 1.25f).arm(0, {14, 50});
-    set["CrouchUppercut"] = strikeMove({.from = starts::crouching,
+    set["CrouchUppercut"] = strikeMove({.from = starts::crouchingOrDown,
                                         .base = guard,
                                         .windUp = upperWind,
                                         .hit = upper,
@@ -180,12 +184,12 @@ inline void addCrouching(MoveSet& set) {
 
     Pose sweepWind = crouch(3);
     upright(sweepWind, 0.6f);
-    set["Sweep"] = strikeMove({.from = starts::crouching,
+    set["Sweep"] = strikeMove({.from = starts::crouchingOrDown,
                                .base = guard,
                                .windUp = sweepWind,
                                .hit = crouchKick(0, -0.2f, 10),
                                .timing = {2, 8, 3, 16, 5},
-                               .effect = {11, 30, 12, {1.5f, 3.5f}, true},
+                               .effect = {11, 30, 12, {1.5f, 1.0f}, true},
                                .limb = {J::Knee0, J::Ankle0, J::Toe0},
                                .sound = "whoosh_heavy",
                                .cancelRecovery = true,
@@ -213,7 +217,8 @@ inline void addAir(MoveSet& set) {
                                 .limb = {J::Wrist0, J::Hand0},
                                 .sound = "whoosh_light",
                                 .pad = 5,
-                                .airborne = true});
+                                .airborne = true,
+                                .kara = true});
 
     set["AirKick"] = strikeMove({.category = cat::AirNormal,
                                  .from = starts::airborne,
@@ -225,7 +230,8 @@ inline void addAir(MoveSet& set) {
                                  .limb = {J::Knee0, J::Ankle0, J::Toe0},
                                  .sound = "whoosh_medium",
                                  .pad = 5,
-                                 .airborne = true});
+                                 .airborne = true,
+                                 .kara = true});
 
     Pose stomp = airStrike(0, true, -1.0f);
     stomp.extendLeg(1, -1.25f, -0.9f);
@@ -299,7 +305,7 @@ inline void addCommand(MoveSet& set) {
                                    .windUp = crouch(2),
                                    .hit = slide,
                                    .timing = {0, 8, 6, 14, 4},
-                                   .effect = {10, 30, 10, {1, 3.5f}, true},
+                                   .effect = {10, 30, 10, {1, 1.0f}, true},
                                    .limb = {J::Knee0, J::Ankle0, J::Toe0},
                                    .sound = "whoosh_heavy",
                                    .pad = 5,

@@ -147,15 +147,17 @@ inline void addGrabs(MoveSet& set) {
     Pose hold = lunge(6, 0.3f);
     hold.arm(0, {32, 48}).arm(1, {28, 50});
     const std::vector<int> hands{J::Wrist0, J::Hand0, J::Wrist1, J::Hand1};
-    // A+B: a quick close throw.
+    // A+B: a quick close throw. It also cancels the first frames of a normal, so the button
+    // pressed a frame before the other still throws.
     set["Throw"] =
-        makeMove(cat::Grab, starts::standing,
+        makeMove(cat::Grab, join(starts::standing, {cat::Normal}),
                  {K(guard, 1), K(reach, 2).sound("whoosh_light"),
                   K(hold, 2).strike(hands, {16, 40, 0, {3, 5}, true}, 4), K(hold, 16), K(guard, 3)});
     // 63214C: a slower lunging grab that hurts more.
     Pose lungeReach = lunge(10, 0.35f);
     lungeReach.arm(0, {36, 48}).arm(1, {32, 50});
-    set["CommandGrab"] = makeMove(cat::Grab, starts::standing,
+    // The motion passes through the crouch: the grab must start from there too.
+    set["CommandGrab"] = makeMove(cat::Grab, join(starts::standing, starts::crouching),
                                   {K(guard, 2), K(lungeReach, 3).sound("whoosh_medium"),
                                    K(lungeReach, 2).strike(hands, {24, 40, 0, {2, 6}, true}, 5),
                                    K(lungeReach, 20), K(guard, 4)});
@@ -163,7 +165,7 @@ inline void addGrabs(MoveSet& set) {
     Pose airReach = airTuck(0.3f);
     upright(airReach, 0.5f);
     airReach.arm(0, {28, 30}).arm(1, {24, 32});
-    set["AirThrow"] = makeMove(cat::AirGrab, starts::airborne,
+    set["AirThrow"] = makeMove(cat::AirGrab, join(starts::airborne, {cat::AirNormal}),
                                {K(airTuck(0), 2), K(airReach, 2).sound("whoosh_light"),
                                 K(airReach, 3).strike(hands, {14, 40, 0, {3, 3}, true}, 8), K(airReach, 10),
                                 K(airTuck(1), 1)});

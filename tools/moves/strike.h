@@ -19,6 +19,12 @@ namespace starts {
 inline const std::vector<int> standing = {cat::Stand, cat::WalkForwards, cat::WalkBackwards};
 inline const std::vector<int> crouching = {cat::Crouch};
 inline const std::vector<int> airborne = {cat::Jump, cat::JumpForwards, cat::JumpBackwards};
+// Crouching normals start from standing too: players press down and the button on one frame,
+// which the fighter reads while still standing. Fighters bind them twice, to the button for the
+// crouch and to 2 and the button, which outranks the standing normal on that button; the
+// standing normal sits in a lower slot and so wins the bare button.
+inline const std::vector<int> crouchingOrDown = {cat::Crouch, cat::Stand, cat::WalkForwards,
+                                                 cat::WalkBackwards};
 } // namespace starts
 
 struct Timing {
@@ -44,11 +50,23 @@ struct Strike {
     float pad = 4;
     Vector2 push;          // one-frame impulse at the start of the wind-up
     bool airborne = false; // an air attack ends in its strike pose, still falling
+    // The first frames may still be cancelled, so a second button pressed a frame or two late
+    // (the other half of A+B) turns the strike into the move of both buttons.
+    bool kara = false;
 };
 
-inline Animation strikeMove(const Strike& s) {
+// Frames from the start of a kara strike during which it may still be cancelled.
+inline constexpr int KaraFrames = 3;
+
+inline Animation strikeMove(const Strike& source) {
+    Strike s = source;
+    if (s.kara && s.timing.lead < KaraFrames) {
+        // The kara frames come out of the wind-up: the startup stays the same.
+        s.timing.windUp -= KaraFrames - s.timing.lead;
+        s.timing.lead = KaraFrames;
+    }
     std::vector<K> keys;
-    if (s.timing.lead > 0) keys.push_back(K(s.base, s.timing.lead));
+    if (s.timing.lead > 0) keys.push_back(K(s.base, s.timing.lead).cancel(s.kara));
     K wind(s.windUp, s.timing.windUp);
     wind.impulse(s.push.x, s.push.y).sound(s.sound);
     keys.push_back(wind);
