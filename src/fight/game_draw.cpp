@@ -44,17 +44,27 @@ void playAnnouncer(const char* name) {
     g::audio.playSound(g::save.getSound(name), false);
 }
 
-// The announcer calls each round's start and end once, when its caption first shows.
+// The announcer calls "Fight!", "KO" and "Time Up" as each caption first shows. What it last
+// called lives outside the snapshot: a rollback to an earlier step must not call a caption again,
+// and peers must not differ in snapshot bytes because one of them drew a frame the other did not.
 void announce(Game& game) {
-    Game::State& state = game.state;
-    if (state.timer > (game.roundTime + 1) * 60) return;
-    if (state.timer > game.roundTime * 60) {
-        if (!state.fightAnnounced) playAnnouncer("announcer_fight");
-        state.fightAnnounced = true;
-    } else if (state.roundResult == 1 || state.roundResult == 2) {
-        if (!state.endAnnounced) playAnnouncer(state.roundResult == 1 ? "announcer_ko" : "announcer_timeup");
-        state.endAnnounced = true;
+    const Game::State& state = game.state;
+    int32_t caption = Game::NoCall;
+    const char* call = nullptr;
+    if (state.timer > (game.roundTime + 1) * 60) {
+        caption = Game::NoCall;
+    } else if (state.timer > game.roundTime * 60) {
+        caption = Game::FightCall;
+        call = "announcer_fight";
+    } else if (state.roundResult == 1) {
+        caption = Game::KnockOutCall;
+        call = "announcer_ko";
+    } else if (state.roundResult == 2) {
+        caption = Game::TimeUpCall;
+        call = "announcer_timeup";
     }
+    if (call != nullptr && caption != game.announcedCaption) playAnnouncer(call);
+    game.announcedCaption = caption;
 }
 } // namespace
 

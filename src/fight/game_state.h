@@ -41,6 +41,10 @@ public:
     Player players[4];
     State state;
 
+    // The caption the announcer called last, drawn-side only and so not in the snapshot.
+    enum : int32_t { NoCall, FightCall, KnockOutCall, TimeUpCall };
+    int32_t announcedCaption = NoCall;
+
     void init(int playerCount, int roundsToWin, int roundTime);
     bool done() const { return state.done; }
     SaveState saveState() const;

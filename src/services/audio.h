@@ -1,15 +1,24 @@
 #pragma once
 // Fire-and-forget sound effects on a fixed pool of 255 voices, and one music voice.
 // Buffers belong to the store; a voice only refers to one.
+//
+// The online match re-simulates frames after a late input. Between beginFrame and endFrame the
+// manager remembers what each match frame started, so a frame simulated again starts only what
+// it had not started the first time: every sound and music start is heard once per frame.
 
 #include <SFML/Audio/Sound.hpp>
 #include <SFML/Audio/SoundBuffer.hpp>
 
 #include <array>
+#include <bitset>
+#include <cstdint>
+#include <vector>
 
 class AudioManager {
 public:
     static constexpr int VoiceCount = 255;
+    // Frames remembered; a rollback never reaches further back than this.
+    static constexpr int RememberedFrames = 64;
 
     std::array<sf::Sound, VoiceCount> sounds;
     sf::Sound music;
@@ -17,5 +26,29 @@ public:
     int getFreeSound() const;
     sf::Sound* playSound(sf::SoundBuffer* buffer, bool randomPitch);
     sf::Sound* playMusic(sf::SoundBuffer* buffer);
+    // Applies to the music and to every voice in use; an idle voice takes it when it starts.
     void setVolume(float volume);
+    float getVolume() const { return volume; }
+
+    // Brackets one simulated step of match frame `frame` (any increasing count of the match).
+    void beginFrame(int64_t frame);
+    void endFrame();
+
+private:
+    // What one match frame started: buffers in request order, the music voice as `&music`.
+    struct FrameSounds {
+        int64_t frame = -1;
+        std::vector<const void*> started;
+    };
+    std::array<FrameSounds, RememberedFrames> history;
+    // Requests of the step being simulated, counted to match the k-th request to the k-th start.
+    std::vector<const void*> requested;
+    FrameSounds* current = nullptr;
+
+    float volume = 100;
+    // Voices started since they were last seen stopped: the only ones a volume change must reach.
+    std::bitset<VoiceCount> inUse;
+
+    // False when the frame being simulated already started this buffer as often as it asks now.
+    bool firstHearing(const void* key);
 };

@@ -2,6 +2,7 @@
 #include "fight/game_state.h"
 #include "fight/game_tools.h"
 #include "model/clothing.h"
+#include "support/sim_fixture.h"
 
 #include <SFML/Graphics/Font.hpp>
 #include <SFML/Graphics/Image.hpp>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -101,26 +103,48 @@ TEST(MatchTextTest, CaptionAndClockFollowTheRoundTimeline) {
     }
 }
 
-TEST(MatchDrawTest, AnnouncesEachCaptionOnce) {
+// Each caption is called once as it first shows, also when a rollback loads an earlier snapshot
+// and the same frames are drawn again; drawing leaves the snapshot's bytes alone.
+TEST(MatchDrawTest, AnnouncesEachCaptionOnceWhateverTheSnapshotsLoaded) {
+    sim::registerSounds({"announcer_fight", "announcer_ko", "announcer_timeup"});
     sf::RenderTexture target;
     ASSERT_TRUE(target.create(320, 180));
+    Game game;
+    game.playerCount = 2;
+    game.roundsToWin = 3;
+    game.roundTime = 99;
     struct Case {
         int timer, roundResult;
-        bool fight, end;
+        int fight, ko, timeUp; // calls heard so far
     };
-    for (const Case& c :
-         {Case{6100, 0, false, false}, Case{6000, 0, true, false}, Case{3000, 0, false, false},
-          Case{-10, 1, false, true}, Case{-10, 2, false, true}}) {
-        Game game;
-        game.playerCount = 2;
-        game.roundsToWin = 3;
-        game.roundTime = 99;
+    sim::silence();
+    Game::SaveState beforeFight{};
+    for (const Case& c : {Case{6100, 0, 0, 0, 0}, Case{6000, 0, 1, 0, 0}, Case{5990, 0, 1, 0, 0},
+                          Case{3000, 0, 1, 0, 0}, Case{-10, 1, 1, 1, 0}, Case{-11, 1, 1, 1, 0},
+                          Case{6100, 0, 1, 1, 0}, Case{6000, 0, 2, 1, 0}, Case{-10, 2, 2, 1, 1}}) {
         game.state.timer = c.timer;
         game.state.roundResult = c.roundResult;
+        if (c.timer == 6100) beforeFight = game.saveState();
+        const Game::SaveState drawn = game.saveState();
         drawMatch(target, game);
-        EXPECT_EQ(game.state.fightAnnounced, c.fight) << c.timer;
-        EXPECT_EQ(game.state.endAnnounced, c.end) << c.timer;
+        const Game::SaveState after = game.saveState();
+        EXPECT_EQ(std::memcmp(&drawn, &after, sizeof drawn), 0) << c.timer;
+        EXPECT_EQ(sim::timesPlayed("announcer_fight"), c.fight) << c.timer;
+        EXPECT_EQ(sim::timesPlayed("announcer_ko"), c.ko) << c.timer;
+        EXPECT_EQ(sim::timesPlayed("announcer_timeup"), c.timeUp) << c.timer;
     }
+    // The next round's "Fight!" is called; a rollback then loads a snapshot taken before that call
+    // and the same frame is drawn again: the caption shows, no second call.
+    game.state.timer = 6000;
+    game.state.roundResult = 0;
+    const Game::SaveState beforeCall = game.saveState();
+    drawMatch(target, game);
+    EXPECT_EQ(sim::timesPlayed("announcer_fight"), 3);
+    game.loadState(beforeFight);
+    game.loadState(beforeCall);
+    drawMatch(target, game);
+    EXPECT_EQ(sim::timesPlayed("announcer_fight"), 3);
+    sim::silence();
 }
 
 TEST(MatchDrawTest, CaptionIsCentredBelowItsTop) {

@@ -108,14 +108,61 @@ TEST_F(AudioManagerTest, MusicReplacesTheTrackFromItsStart) {
     EXPECT_EQ(audio.music.getBuffer(), &other);
 }
 
-TEST_F(AudioManagerTest, VolumeReachesEveryVoiceAndTheMusic) {
+TEST_F(AudioManagerTest, VolumeReachesTheMusicThePlayingVoicesAndLaterStarts) {
     audio.playMusic(&longSound);
+    sf::Sound* playing = audio.playSound(&longSound, false);
+    ASSERT_NE(playing, nullptr);
     audio.setVolume(0);
     EXPECT_EQ(audio.music.getVolume(), 0);
-    for (const sf::Sound& sound : audio.sounds)
-        EXPECT_EQ(sound.getVolume(), 0);
+    EXPECT_EQ(playing->getVolume(), 0);
+    sf::Sound* startedMuted = audio.playSound(&longSound, false);
+    ASSERT_NE(startedMuted, nullptr);
+    EXPECT_EQ(startedMuted->getVolume(), 0);
     audio.setVolume(100);
     EXPECT_EQ(audio.music.getVolume(), 100);
-    EXPECT_EQ(audio.sounds[AudioManager::VoiceCount - 1].getVolume(), 100);
+    EXPECT_EQ(playing->getVolume(), 100);
+    EXPECT_EQ(startedMuted->getVolume(), 100);
+    // A voice that played while muted and was left alone starts its next sound at full volume.
+    startedMuted->stop();
+    EXPECT_EQ(audio.playSound(&shortSound, false), startedMuted);
+    EXPECT_EQ(startedMuted->getVolume(), 100);
+}
+
+// A rollback simulates a frame again: what the frame started the first time is not started twice,
+// what it newly asks for is, and a frame's music start holds even if it picks another track now.
+TEST_F(AudioManagerTest, AFrameSimulatedAgainStartsOnlyWhatItHadNotStarted) {
+    sf::SoundBuffer hit = silence(5);
+    sf::SoundBuffer other = silence(5);
+    audio.beginFrame(40);
+    EXPECT_NE(audio.playSound(&hit, true), nullptr);
+    EXPECT_NE(audio.playMusic(&longSound), nullptr);
+    audio.endFrame();
+    audio.beginFrame(41);
+    EXPECT_NE(audio.playSound(&hit, true), nullptr);
+    audio.endFrame();
+
+    audio.beginFrame(40);
+    EXPECT_EQ(audio.playSound(&hit, true), nullptr);
+    EXPECT_NE(audio.playSound(&hit, true), nullptr) << "a second hit the first pass did not have";
+    EXPECT_NE(audio.playSound(&other, false), nullptr);
+    EXPECT_EQ(audio.playMusic(&other), &audio.music);
+    EXPECT_EQ(audio.music.getBuffer(), &longSound);
+    audio.endFrame();
+    audio.beginFrame(40);
+    EXPECT_EQ(audio.playSound(&hit, true), nullptr);
+    EXPECT_EQ(audio.playSound(&hit, true), nullptr);
+    EXPECT_EQ(audio.playSound(&other, false), nullptr);
+    audio.endFrame();
+
+    int voices = 0;
+    for (const sf::Sound& sound : audio.sounds)
+        voices += sound.getStatus() == sf::Sound::Playing;
+    EXPECT_EQ(voices, 4);
+    // A frame number that comes round again in the ring is a new frame; outside a frame all plays.
+    audio.beginFrame(40 + AudioManager::RememberedFrames);
+    EXPECT_NE(audio.playSound(&hit, true), nullptr);
+    audio.endFrame();
+    EXPECT_NE(audio.playSound(&hit, true), nullptr);
+    EXPECT_NE(audio.playSound(&hit, true), nullptr);
 }
 } // namespace
