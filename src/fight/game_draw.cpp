@@ -1,6 +1,7 @@
 #include "app/globals.h"
 #include "fight/game_state.h"
 #include "fight/game_tools.h"
+#include "fight/hit_sparks.h"
 #include "model/clothing.h"
 #include "model/quad_batch.h"
 
@@ -199,6 +200,7 @@ void drawMatch(sf::RenderTarget& target, Game& game) {
     drawCaption(target, font, getClockText(game), sf::Color::White, 0);
     for (int i = 0; i < game.playerCount; i++)
         game.players[i].draw(&target);
+    drawHitSparks(target, fighters);
     drawCaption(target, font, getCaptionText(game), sf::Color::Red, targetSize(target).y / 2);
     announce(game);
 }
