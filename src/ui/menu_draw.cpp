@@ -109,6 +109,16 @@ Rectangle previewCamera(Rectangle frame, Rectangle cell) {
     return {centre.x - grown.w / 2, centre.y + grown.h / 2, grown.w, grown.h};
 }
 
+// `r` cut to the rectangle from (0, 0) to `size`; empty when they do not meet.
+Rectangle clipped(Rectangle r, Vector2 size) {
+    const float left = std::max(r.x, 0.f);
+    const float top = std::max(r.y, 0.f);
+    const float right = std::min(r.x + r.w, size.x);
+    const float bottom = std::min(r.y + r.h, size.y);
+    if (!(right > left && bottom > top)) return {};
+    return {left, top, right - left, bottom - top};
+}
+
 void fillQuad(sf::RenderTarget& target, Rectangle r, sf::Color colour) {
     const sf::Vertex quad[4] = {
         sf::Vertex({r.x, r.y}, colour),
@@ -130,7 +140,9 @@ void renderScene(sf::RenderTexture& target, Player& fighter, sf::Vector2u region
                                    static_cast<float>(region.y) / pixels.y));
     target.setView(view);
     fillQuad(target, {0, 0, pixels.x, pixels.y}, Sky);
-    fillQuad(target, g::video.camera.getScreen(GroundBounds, pixels), Ground);
+    // The ground reaches far past the picture; cut it to the picture rather than leave the
+    // renderer to clip a quad thousands of pixels wide.
+    fillQuad(target, clipped(g::video.camera.getScreen(GroundBounds, pixels), pixels), Ground);
     fighter.draw(&target);
     target.display();
 }
