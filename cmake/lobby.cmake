@@ -1,7 +1,39 @@
-# The lobby service (skirmora-lobby) and its tests. The service links neither SFML nor ImGui.
+# The lobby service (skirmora-lobby), its tests and its load benchmark. The service links neither
+# SFML nor ImGui.
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+find_package(OpenSSL REQUIRED)
+find_package(Threads REQUIRED)
+
+# Everything of the service but its entry point, shared with its tests and the load benchmark.
+file(GLOB LOBBY_SERVICE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/server/*.cpp)
+list(REMOVE_ITEM LOBBY_SERVICE_SOURCES ${CMAKE_SOURCE_DIR}/server/main.cpp)
+add_library(skirmora_lobby_service STATIC ${LOBBY_SERVICE_SOURCES})
+target_include_directories(skirmora_lobby_service PUBLIC ${CMAKE_SOURCE_DIR})
+target_link_libraries(skirmora_lobby_service PUBLIC
+  PkgConfig::HTTPLIB nlohmann_json::nlohmann_json OpenSSL::Crypto Threads::Threads)
+
+add_executable(skirmora-lobby server/main.cpp)
+target_link_libraries(skirmora-lobby PRIVATE skirmora_lobby_service)
 
 if(SKIRMORA_TESTS)
-  # The client's tests run a small fake service in the test process.
+  # The client's tests run a small fake service in the test process and the real one beside it.
+  target_sources(skirmora_unit_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/server/lobby_process.cpp)
   target_link_libraries(skirmora_unit_tests PRIVATE PkgConfig::HTTPLIB)
+  target_compile_definitions(skirmora_unit_tests PRIVATE SKIRMORA_LOBBY_BINARY="$<TARGET_FILE:skirmora-lobby>")
+  add_dependencies(skirmora_unit_tests skirmora-lobby)
+
+  file(GLOB LOBBY_SERVER_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/server/*.cpp)
+  if(LOBBY_SERVER_TESTS)
+    add_executable(skirmora_lobby_tests ${LOBBY_SERVER_TESTS})
+    target_include_directories(skirmora_lobby_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+    target_link_libraries(skirmora_lobby_tests PRIVATE skirmora_lobby_service GTest::gtest GTest::gtest_main)
+    target_compile_definitions(skirmora_lobby_tests PRIVATE
+      SKIRMORA_LOBBY_BINARY="$<TARGET_FILE:skirmora-lobby>")
+    add_dependencies(skirmora_lobby_tests skirmora-lobby)
+    gtest_discover_tests(skirmora_lobby_tests
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES LABELS unit TIMEOUT 300)
+  endif()
 endif()

@@ -96,6 +96,8 @@ skirmora_assemble_runtime() {
         [ -f "$fighter" ] || continue
         [ -e "$runtime/save/$(basename "$fighter")" ] || cp "$fighter" "$runtime/save/"
     done
+    # Online play talks to a local lobby (./lobby.sh) until the player names another one.
+    [ -e "$runtime/save/serverList" ] || printf '%s\n' "http://127.0.0.1:8080/" >"$runtime/save/serverList"
 }
 
 skirmora_setup() {

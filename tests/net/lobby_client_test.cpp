@@ -1,10 +1,12 @@
 #include "net/lobby.h"
 
 #include "app/globals.h"
+#include "server/lobby_process.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <string>
@@ -77,4 +79,189 @@ TEST(LobbyClient, StatusPollSendsCompactSortedFormBody) {
     EXPECT_EQ(room.password, "");
     EXPECT_EQ(room.code, 12);
     EXPECT_EQ(room.player_count, 1);
+}
+
+TEST(LobbyClient, AnswersThatAreNotOkOrNotJson) {
+    struct Case {
+        const char* answer;
+        bool accepted;
+        int created;
+        size_t listed;
+    };
+    const std::vector<Case> cases = {
+        {R"({"response":"OK"})", true, -1, 0},
+        {R"({"response":"OK","rooms":[]})", true, -1, 0},
+        {R"({"response":"OK","code":"7","rooms":{}})", true, -1, 0},
+        {R"({"response":"OK","code":7.0})", true, -1, 0},
+        {R"({"response":"OK","code":4294967303})", true, -1, 0},
+        {R"({"response":"OK","code":7,"rooms":[{"code":1},{"code":2}]})", true, 7, 2},
+        {R"({"response":"ok","code":7,"rooms":[{}]})", false, -1, 0},
+        {R"({"response":["OK"],"code":7})", false, -1, 0},
+        {R"({"response":"BAD","code":7})", false, -1, 0},
+        {R"(<html>502 Bad Gateway</html>)", false, -1, 0},
+        {R"("OK")", false, -1, 0},
+    };
+    for (const Case& c : cases) {
+        FakeLobby lobby({c.answer});
+        EXPECT_EQ(Lobby::createRoom(4, "pw"), c.created) << c.answer;
+        EXPECT_EQ(Lobby::fetchRooms().size(), c.listed) << c.answer;
+        EXPECT_EQ(Lobby::joinRoom(3, "", Player::Config{}, -1), c.accepted) << c.answer;
+        EXPECT_EQ(Lobby::leaveRoom(3), c.accepted) << c.answer;
+        Lobby::Room room;
+        room.code = 3;
+        room.player_count = 1;
+        EXPECT_EQ(Lobby::statusRoom(room), c.accepted) << c.answer;
+        // A failed poll leaves the room alone; an accepted one without "code" leaves the room view.
+        const int expected = !c.accepted ? 3 : c.created;
+        EXPECT_EQ(room.code, expected) << c.answer;
+    }
+    FakeLobby lobby({"not json"});
+    EXPECT_EQ(Lobby::runQuery(lobby.url(), json::object()), json::parse(R"({"response":"BAD"})"));
+}
+
+TEST(LobbyClient, RequestsCarryWhatTheServiceNeeds) {
+    FakeLobby lobby({R"({"response":"OK","code":5})"});
+    Player::Config config;
+    config.moves[0] = "idle";
+    Lobby::createRoom(4, "p+w%20");
+    Lobby::joinRoom(5, "p+w%20", config, -1);
+    Lobby::leaveRoom(5);
+    Lobby::fetchRooms();
+    const std::vector<std::string> bodies = lobby.received();
+    ASSERT_EQ(bodies.size(), 4u);
+    EXPECT_EQ(bodies[0], R"(data={"password":"p+w%20","player_max":4,"reason":"create-room"})");
+    EXPECT_EQ(bodies[1], "data=" + json({{"code", 5},
+                                         {"config", config.saveToText()},
+                                         {"password", "p+w%20"},
+                                         {"reason", "join-room"},
+                                         {"remote", ownRemote()},
+                                         {"slot", -1}})
+                                       .dump());
+    EXPECT_EQ(bodies[2], R"(data={"code":5,"reason":"leave-room","remote":")" + ownRemote() + "\"}");
+    EXPECT_EQ(bodies[3], R"(data={"reason":"list-room","remote":")" + ownRemote() + "\"}");
+}
+
+TEST(LobbyClient, RoomObjectsAreReadMemberByMember) {
+    Player::Config fighter;
+    fighter.moves[3] = "jab";
+    json slots = json::array();
+    for (int i = 0; i < 6; i++)
+        slots.push_back({{"remote", "10.0.0." + std::to_string(i) + ":1"}, {"config", fighter.saveToText()}});
+    slots[1] = 5;                                // not an object: skipped
+    slots[2] = {{"remote", 7}, {"config", "{"}}; // wrong kinds: defaults stay
+    const Lobby::Room room = Lobby::getRoomFromJSON({{"code", 12u},
+                                                     {"player_max", 4},
+                                                     {"player_count", "2"},
+                                                     {"password", "leak"},
+                                                     {"player_data", slots}});
+    EXPECT_EQ(room.code, 12);
+    EXPECT_EQ(room.player_max, 4);
+    EXPECT_EQ(room.player_count, 0);
+    EXPECT_EQ(room.password, "");
+    EXPECT_EQ(room.player_data[0].remote, "10.0.0.0:1");
+    EXPECT_EQ(room.player_data[0].config, fighter);
+    EXPECT_EQ(room.player_data[1].remote, "");
+    EXPECT_EQ(room.player_data[2].remote, "");
+    EXPECT_EQ(room.player_data[2].config, Player::Config{});
+    EXPECT_EQ(room.player_data[3].remote, "10.0.0.3:1");
+    EXPECT_FALSE(room.good());
+    EXPECT_EQ(Lobby::getRoomFromJSON(json::array()).code, -1);
+    Lobby::Room full;
+    full.player_count = 2;
+    EXPECT_TRUE(full.good());
+}
+
+TEST(LobbyClient, UnreachableOrForbiddenServicesFailQuickly) {
+    const auto previous = g::save.serverList;
+    struct Case {
+        std::vector<std::string> servers;
+        const char* name;
+    };
+    for (const Case& c : std::vector<Case>{{{}, "empty list"},
+                                           {{""}, "empty entry"},
+                                           {{"http://127.0.0.1:1/"}, "closed port"},
+                                           {{"file:///etc/passwd"}, "file URL"},
+                                           {{"ftp://127.0.0.1:1/"}, "other scheme"},
+                                           {{"not a url"}, "garbage"}}) {
+        g::save.serverList = c.servers;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_TRUE(Lobby::fetchRooms().empty()) << c.name;
+        EXPECT_EQ(Lobby::createRoom(2, ""), -1) << c.name;
+        EXPECT_FALSE(Lobby::joinRoom(1, "", Player::Config{}, -1)) << c.name;
+        EXPECT_FALSE(Lobby::leaveRoom(1)) << c.name;
+        Lobby::Room room;
+        EXPECT_FALSE(Lobby::statusRoom(room)) << c.name;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << c.name;
+    }
+    g::save.serverList = previous;
+    EXPECT_TRUE(Lobby::runQuery("http://127.0.0.1:1/", json::object()).is_null());
+}
+
+// A host that accepts the connection and never answers must not hold the game for long.
+TEST(LobbyClient, SilentHostTimesOut) {
+    httplib::Server silent;
+    std::atomic<bool> release{false};
+    silent.Post("/", [&](const httplib::Request&, httplib::Response& response) {
+        for (int i = 0; i < 100 && !release; i++)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        response.set_content("{}", "application/json");
+    });
+    const int port = silent.bind_to_any_port("127.0.0.1");
+    std::thread serving([&] { silent.listen_after_bind(); });
+    const auto start = std::chrono::steady_clock::now();
+    const json answer = Lobby::runQuery("http://127.0.0.1:" + std::to_string(port) + "/", json::object());
+    const auto waited = std::chrono::steady_clock::now() - start;
+    release = true;
+    silent.stop();
+    serving.join();
+    EXPECT_TRUE(answer.is_null());
+    EXPECT_GE(waited, std::chrono::milliseconds(4900));
+    EXPECT_LT(waited, std::chrono::milliseconds(7000));
+}
+
+// The client against the real lobby, as two games on this machine would use it.
+TEST(LobbyClient, TwoGamesMeetInARealLobby) {
+    LobbyProcess service;
+    const auto previousServers = g::save.serverList;
+    const auto previousAddress = g::save.networkAddress;
+    const int previousPort = g::save.port;
+    g::save.serverList = {service.url()};
+    g::save.networkAddress = "";
+    Player::Config first;
+    first.moves[0] = "first";
+    Player::Config second;
+    second.moves[0] = "second";
+
+    const int code = Lobby::createRoom(2, "pw");
+    ASSERT_GT(code, 0);
+    ASSERT_TRUE(Lobby::joinRoom(code, "pw", first, -1));
+    const std::vector<Lobby::Room> rooms = Lobby::fetchRooms();
+    ASSERT_EQ(rooms.size(), 1u);
+    EXPECT_EQ(rooms[0].code, code);
+    EXPECT_EQ(rooms[0].player_count, 1);
+
+    // The second game on another port.
+    g::save.port = previousPort + 1;
+    EXPECT_FALSE(Lobby::joinRoom(code, "wrong", second, -1));
+    ASSERT_TRUE(Lobby::joinRoom(code, "pw", second, -1));
+    Lobby::Room room;
+    room.code = code;
+    room.password = "pw";
+    ASSERT_TRUE(Lobby::statusRoom(room));
+    EXPECT_TRUE(room.good());
+    EXPECT_EQ(room.password, "");
+    EXPECT_EQ(room.player_data[0].remote, "127.0.0.1:" + std::to_string(previousPort));
+    EXPECT_EQ(room.player_data[0].config, first);
+    EXPECT_EQ(room.player_data[1].remote, "localhost");
+    EXPECT_EQ(room.player_data[1].config, second);
+    EXPECT_TRUE(Lobby::fetchRooms().empty()) << "a full room is not listed";
+
+    EXPECT_TRUE(Lobby::leaveRoom(code));
+    g::save.port = previousPort;
+    ASSERT_TRUE(Lobby::statusRoom(room));
+    EXPECT_EQ(room.player_count, 1);
+    EXPECT_EQ(room.player_data[0].remote, "localhost");
+
+    g::save.serverList = previousServers;
+    g::save.networkAddress = previousAddress;
 }

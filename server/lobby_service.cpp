@@ -1,0 +1,198 @@
+#include "server/lobby_service.h"
+
+#include "server/request_checks.h"
+
+#include <array>
+#include <limits>
+#include <optional>
+
+using nlohmann::json;
+
+namespace lobby {
+namespace {
+constexpr std::array<std::string_view, 5> Reasons = {"list-room", "create-room", "join-room", "leave-room",
+                                                     "status-room"};
+
+Reply ok(json body = json::object()) {
+    body["response"] = "OK";
+    return {200, std::move(body), 0};
+}
+
+std::optional<int> intMember(const json& request, const char* key) {
+    auto found = request.find(key);
+    if (found == request.end() || !found->is_number_integer()) return std::nullopt;
+    if (found->is_number_unsigned()) {
+        const uint64_t value = found->get<uint64_t>();
+        if (value > static_cast<uint64_t>(std::numeric_limits<int>::max())) return std::nullopt;
+        return static_cast<int>(value);
+    }
+    const int64_t value = found->get<int64_t>();
+    if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return static_cast<int>(value);
+}
+
+// A string member; a missing one reads as `fallback`, one of another kind as nothing.
+std::optional<std::string> stringMember(const json& request, const char* key,
+                                        std::optional<std::string> fallback = std::nullopt) {
+    auto found = request.find(key);
+    if (found == request.end()) return fallback;
+    if (!found->is_string()) return std::nullopt;
+    return found->get<std::string>();
+}
+// Requests naming a player carry "remote": only its port is taken, the address published is the
+// request's source, so nobody can point other peers' traffic at a third host.
+std::optional<std::string> memberRemote(const json& request, const std::string& source) {
+    const std::optional<std::string> declared = stringMember(request, "remote");
+    const std::optional<int> port = declared ? declaredPort(*declared) : std::nullopt;
+    if (!port) return std::nullopt;
+    return source + ":" + std::to_string(*port);
+}
+
+constexpr const char* BadRemote = "bad remote: expected four octets, a colon and a port";
+} // namespace
+
+LobbyService::LobbyService(RoomStore& store, ServiceLimits limits, RateLimiter& rates, EventLog& log)
+    : store(store), limits(limits), rates(rates), log(log) {}
+
+Reply LobbyService::refuse(int status, const std::string& source, const std::string& reason,
+                           const std::string& text) {
+    log.refusal(source, reason, text);
+    return {status, json{{"response", text}}, 0};
+}
+
+Reply LobbyService::refuseOutcome(Outcome outcome, const std::string& source, const std::string& reason) {
+    switch (outcome) {
+    case Outcome::Ok:
+        break;
+    case Outcome::NoRoom:
+        return refuse(404, source, reason, "no such room");
+    case Outcome::RoomFull:
+        return refuse(409, source, reason, "room full");
+    case Outcome::SlotTaken:
+        return refuse(409, source, reason, "slot taken");
+    case Outcome::NotMember:
+        return refuse(403, source, reason, "not a member of this room");
+    case Outcome::TooManyRooms:
+        return refuse(503, source, reason, "too many rooms on this lobby, try again later");
+    case Outcome::TooManyRoomsForAddress:
+        return refuse(403, source, reason, "too many rooms from this address");
+    case Outcome::StoreUnavailable:
+        return refuse(503, source, reason, "lobby store unavailable, try again");
+    }
+    return refuse(500, source, reason, "internal error");
+}
+
+Reply LobbyService::handle(std::string_view body, const std::string& source, Clock::time_point now) {
+    log.requests++;
+    if (const int wait = rates.take(source, now)) {
+        Reply reply = refuse(429, source, "", "too many requests, retry later");
+        reply.retryAfter = wait;
+        return reply;
+    }
+    constexpr std::string_view prefix = "data=";
+    if (body.substr(0, prefix.size()) != prefix)
+        return refuse(400, source, "", "malformed request: the body must be data= and a JSON object");
+    body.remove_prefix(prefix.size());
+    if (jsonNesting(body) > limits.maxNesting)
+        return refuse(400, source, "", "malformed request: nested too deeply");
+    const json request = json::parse(body, nullptr, false);
+    if (request.is_discarded() || !request.is_object())
+        return refuse(400, source, "", "malformed request: the body must be data= and a JSON object");
+    auto reason = request.find("reason");
+    if (reason == request.end() || !reason->is_string())
+        return refuse(400, source, "", "malformed request: no reason");
+    for (std::string_view known : Reasons)
+        if (reason->get<std::string>() == known) return dispatch(request, std::string(known), source, now);
+    return refuse(400, source, "", "unknown reason");
+}
+
+Reply LobbyService::dispatch(const json& request, const std::string& reason, const std::string& source,
+                             Clock::time_point now) {
+    if (reason == "list-room") return listRooms(source, now);
+    if (reason == "create-room") return createRoom(request, source, now);
+    if (reason == "join-room") return joinRoom(request, source, now);
+    if (reason == "leave-room") return leaveRoom(request, source, now);
+    return statusRoom(request, source, now);
+}
+
+Reply LobbyService::listRooms(const std::string& source, Clock::time_point now) {
+    const ListResult result = store.list(now);
+    if (result.outcome != Outcome::Ok) return refuseOutcome(result.outcome, source, "list-room");
+    json rooms = json::array();
+    for (const RoomSummary& room : result.rooms)
+        rooms.push_back(
+            {{"code", room.code}, {"player_count", room.player_count}, {"player_max", room.player_max}});
+    return ok({{"rooms", std::move(rooms)}});
+}
+
+Reply LobbyService::createRoom(const json& request, const std::string& source, Clock::time_point now) {
+    const std::string reason = "create-room";
+    const std::optional<int> playerMax = intMember(request, "player_max");
+    if (!playerMax || (*playerMax != 2 && *playerMax != 4))
+        return refuse(400, source, reason, "bad player_max: rooms hold 2 or 4 players");
+    const std::optional<std::string> password = stringMember(request, "password", "");
+    if (!password) return refuse(400, source, reason, "bad password");
+    if (password->size() > limits.maxPasswordBytes) return refuse(400, source, reason, "password too long");
+    const CreateResult result =
+        store.create(*playerMax, hashPassword(*password, limits.passwordIterations), source, now);
+    if (result.outcome != Outcome::Ok) return refuseOutcome(result.outcome, source, reason);
+    return ok({{"code", result.code}});
+}
+
+Reply LobbyService::joinRoom(const json& request, const std::string& source, Clock::time_point now) {
+    const std::string reason = "join-room";
+    const std::optional<int> code = intMember(request, "code");
+    if (!code) return refuse(400, source, reason, "bad code");
+    const std::optional<int> slot = intMember(request, "slot");
+    if (!slot || *slot < -1 || *slot > 3) return refuse(400, source, reason, "bad slot");
+    const std::optional<std::string> password = stringMember(request, "password", "");
+    if (!password) return refuse(400, source, reason, "bad password");
+    if (password->size() > limits.maxPasswordBytes) return refuse(400, source, reason, "password too long");
+    const std::optional<std::string> config = stringMember(request, "config");
+    if (!config || !isFighterText(*config, limits.maxFighterBytes))
+        return refuse(400, source, reason,
+                      "bad config: a fighter is a JSON object text of at most " +
+                          std::to_string(limits.maxFighterBytes) + " bytes");
+    const std::optional<std::string> remote = memberRemote(request, source);
+    if (!remote) return refuse(400, source, reason, BadRemote);
+
+    const PasswordResult stored = store.password(*code);
+    if (stored.outcome != Outcome::Ok) return refuseOutcome(stored.outcome, source, reason);
+    if (!checkPassword(stored.password, *password, limits.passwordIterations))
+        return refuse(403, source, reason, "wrong password");
+    const Outcome outcome = store.join(*code, stored.password.salt, *slot, {*remote, *config}, now);
+    if (outcome != Outcome::Ok) return refuseOutcome(outcome, source, reason);
+    return ok();
+}
+
+Reply LobbyService::leaveRoom(const json& request, const std::string& source, Clock::time_point now) {
+    const std::string reason = "leave-room";
+    const std::optional<int> code = intMember(request, "code");
+    if (!code) return refuse(400, source, reason, "bad code");
+    const std::optional<std::string> remote = memberRemote(request, source);
+    if (!remote) return refuse(400, source, reason, BadRemote);
+    const Outcome outcome = store.leave(*code, *remote, now);
+    if (outcome != Outcome::Ok) return refuseOutcome(outcome, source, reason);
+    return ok();
+}
+
+Reply LobbyService::statusRoom(const json& request, const std::string& source, Clock::time_point now) {
+    const std::string reason = "status-room";
+    const std::optional<int> code = intMember(request, "code");
+    if (!code) return refuse(400, source, reason, "bad code");
+    const std::optional<std::string> remote = memberRemote(request, source);
+    if (!remote) return refuse(400, source, reason, BadRemote);
+    const StatusResult result = store.status(*code, *remote, now);
+    if (result.outcome != Outcome::Ok) return refuseOutcome(result.outcome, source, reason);
+    json players = json::array();
+    for (const Member& member : result.room.members)
+        players.push_back(
+            {{"config", member.config}, {"remote", member.remote == *remote ? "localhost" : member.remote}});
+    return ok({{"code", result.room.code},
+               {"player_count", static_cast<int>(result.room.members.size())},
+               {"player_data", std::move(players)},
+               {"player_max", result.room.player_max}});
+}
+
+} // namespace lobby

@@ -1,0 +1,57 @@
+#pragma once
+// The lobby's request handling, apart from HTTP: reads one raw request body ("data=" and a JSON
+// object; the client does not percent-encode it, so it is never form-decoded), checks every part
+// of it, asks the room store and builds the answer the game reads. Passwords are hashed here,
+// outside the store's lock.
+
+#include "server/event_log.h"
+#include "server/rate_limiter.h"
+#include "server/room_store.h"
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <string_view>
+
+namespace lobby {
+
+struct ServiceLimits {
+    size_t maxPasswordBytes = 64;
+    size_t maxFighterBytes = 8192;
+    int maxNesting = 6;
+    int passwordIterations = 4096;
+};
+
+struct Reply {
+    int status = 200;
+    nlohmann::json body;
+    // Seconds for a Retry-After header; 0 for none.
+    int retryAfter = 0;
+};
+
+class LobbyService {
+public:
+    LobbyService(RoomStore& store, ServiceLimits limits, RateLimiter& rates, EventLog& log);
+
+    // `source` is the request's source IPv4 address, the only address ever published for it.
+    Reply handle(std::string_view body, const std::string& source, Clock::time_point now);
+    // A refusal answer with its log line.
+    Reply refuse(int status, const std::string& source, const std::string& reason, const std::string& text);
+
+private:
+    Reply dispatch(const nlohmann::json& request, const std::string& reason, const std::string& source,
+                   Clock::time_point now);
+    Reply listRooms(const std::string& source, Clock::time_point now);
+    Reply createRoom(const nlohmann::json& request, const std::string& source, Clock::time_point now);
+    Reply joinRoom(const nlohmann::json& request, const std::string& source, Clock::time_point now);
+    Reply leaveRoom(const nlohmann::json& request, const std::string& source, Clock::time_point now);
+    Reply statusRoom(const nlohmann::json& request, const std::string& source, Clock::time_point now);
+    Reply refuseOutcome(Outcome outcome, const std::string& source, const std::string& reason);
+
+    RoomStore& store;
+    ServiceLimits limits;
+    RateLimiter& rates;
+    EventLog& log;
+};
+
+} // namespace lobby

@@ -1,0 +1,161 @@
+#include "server/memory_store.h"
+
+#include <algorithm>
+
+namespace lobby {
+
+MemoryStore::MemoryStore(StoreLimits limits) : limits(limits) {}
+
+MemoryStore::StoredRoom* MemoryStore::find(int code) {
+    auto found = rooms.find(code);
+    return found == rooms.end() ? nullptr : &found->second;
+}
+
+MemoryStore::StoredMember* MemoryStore::findMember(StoredRoom& room, const std::string& remote) {
+    for (StoredMember& stored : room.members)
+        if (stored.member.remote == remote) return &stored;
+    return nullptr;
+}
+
+CreateResult MemoryStore::create(int playerMax, const PasswordRecord& password, const std::string& owner,
+                                 Clock::time_point now) {
+    std::lock_guard lock(mutex);
+    if (static_cast<int64_t>(rooms.size()) >= limits.maxRooms) return {Outcome::TooManyRooms, -1};
+    int64_t& owned = roomsByOwner[owner];
+    if (owned >= limits.maxRoomsPerAddress) return {Outcome::TooManyRoomsForAddress, -1};
+    int code = randomRoomCode();
+    while (rooms.count(code))
+        code = randomRoomCode();
+    StoredRoom& room = rooms[code];
+    room.code = code;
+    room.playerMax = playerMax;
+    room.password = password;
+    room.owner = owner;
+    room.order = nextOrder++;
+    room.since = now;
+    openRooms.emplace(room.order, code);
+    owned++;
+    return {Outcome::Ok, code};
+}
+
+PasswordResult MemoryStore::password(int code) {
+    std::lock_guard lock(mutex);
+    const StoredRoom* room = find(code);
+    if (!room) return {Outcome::NoRoom, {}};
+    return {Outcome::Ok, room->password};
+}
+
+Outcome MemoryStore::join(int code, const std::string& salt, int slot, const Member& member,
+                          Clock::time_point now) {
+    std::lock_guard lock(mutex);
+    StoredRoom* room = find(code);
+    if (!room || room->password.salt != salt) return Outcome::NoRoom;
+    if (StoredMember* known = findMember(*room, member.remote)) {
+        known->member.config = member.config;
+        known->lastSeen = now;
+        return Outcome::Ok;
+    }
+    if (room->full()) return Outcome::RoomFull;
+    // Joined slots stay contiguous: the only free slot a player may ask for is the next one.
+    if (slot != -1 && slot != static_cast<int>(room->members.size())) return Outcome::SlotTaken;
+    room->members.push_back({member, now});
+    memberCount++;
+    if (room->full()) {
+        room->since = now;
+        openRooms.erase(room->order);
+    }
+    return Outcome::Ok;
+}
+
+void MemoryStore::removeMember(StoredRoom& room, size_t index, Clock::time_point now) {
+    const bool wasFull = room.full();
+    room.members.erase(room.members.begin() + static_cast<std::ptrdiff_t>(index));
+    memberCount--;
+    if (wasFull) openRooms.emplace(room.order, room.code);
+    if (room.members.empty()) room.since = now;
+}
+
+void MemoryStore::erase(std::unordered_map<int, StoredRoom>::iterator room) {
+    auto owned = roomsByOwner.find(room->second.owner);
+    if (owned != roomsByOwner.end() && --owned->second <= 0) roomsByOwner.erase(owned);
+    openRooms.erase(room->second.order);
+    memberCount -= static_cast<int64_t>(room->second.members.size());
+    rooms.erase(room);
+}
+
+Outcome MemoryStore::leave(int code, const std::string& remote, Clock::time_point now) {
+    std::lock_guard lock(mutex);
+    auto found = rooms.find(code);
+    if (found == rooms.end()) return Outcome::NoRoom;
+    StoredRoom& room = found->second;
+    for (size_t i = 0; i < room.members.size(); i++) {
+        if (room.members[i].member.remote != remote) continue;
+        removeMember(room, i, now);
+        // Nobody is left to come back to it.
+        if (room.members.empty()) erase(found);
+        return Outcome::Ok;
+    }
+    return Outcome::NotMember;
+}
+
+StatusResult MemoryStore::status(int code, const std::string& remote, Clock::time_point now) {
+    std::lock_guard lock(mutex);
+    StoredRoom* room = find(code);
+    if (!room) return {Outcome::NoRoom, {}};
+    StoredMember* self = findMember(*room, remote);
+    if (!self) return {Outcome::NotMember, {}};
+    self->lastSeen = now;
+    StatusResult result{Outcome::Ok, {room->code, room->playerMax, {}}};
+    result.room.members.reserve(room->members.size());
+    for (const StoredMember& stored : room->members)
+        result.room.members.push_back(stored.member);
+    return result;
+}
+
+ListResult MemoryStore::list(Clock::time_point) {
+    std::lock_guard lock(mutex);
+    ListResult result{Outcome::Ok, {}};
+    result.rooms.reserve(std::min(openRooms.size(), limits.maxListed));
+    for (const auto& [order, code] : openRooms) {
+        if (result.rooms.size() >= limits.maxListed) break;
+        const StoredRoom& room = rooms.at(code);
+        result.rooms.push_back({room.code, room.playerMax, static_cast<int>(room.members.size())});
+    }
+    return result;
+}
+
+bool MemoryStore::expired(const StoredRoom& room, Clock::time_point now) const {
+    if (room.members.empty()) return now - room.since >= limits.emptyRoomTimeout;
+    if (room.full()) return now - room.since >= limits.fullRoomKeep;
+    return false;
+}
+
+void MemoryStore::sweep(Clock::time_point now) {
+    std::lock_guard lock(mutex);
+    for (auto room = rooms.begin(); room != rooms.end();) {
+        // A full room's players have gone to their match and stopped polling: keep them.
+        bool abandoned = false;
+        if (!room->second.full()) {
+            auto& members = room->second.members;
+            const size_t before = members.size();
+            for (size_t i = members.size(); i-- > 0;)
+                if (now - members[i].lastSeen >= limits.memberTimeout) removeMember(room->second, i, now);
+            // Like a leave of the last player: nobody is left to come back to it.
+            abandoned = before > 0 && members.empty();
+        }
+        if (abandoned || expired(room->second, now)) {
+            auto next = std::next(room);
+            erase(room);
+            room = next;
+        } else {
+            ++room;
+        }
+    }
+}
+
+StoreCounts MemoryStore::counts() {
+    std::lock_guard lock(mutex);
+    return {static_cast<int64_t>(rooms.size()), memberCount};
+}
+
+} // namespace lobby

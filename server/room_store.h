@@ -1,0 +1,111 @@
+#pragma once
+// The rooms of the lobby behind one small interface, so that the request handling does not know
+// whether they live in this process or in a store shared by several lobby instances. Every
+// operation is atomic on its own; rules that need the whole room (slots, fullness, membership)
+// are applied inside the store.
+
+#include "server/password.h"
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace lobby {
+
+using Clock = std::chrono::steady_clock;
+
+// Why an operation did not happen. Ok is the only success.
+enum class Outcome {
+    Ok,
+    NoRoom,
+    RoomFull,
+    SlotTaken,
+    NotMember,
+    TooManyRooms,
+    TooManyRoomsForAddress,
+    StoreUnavailable,
+};
+
+// One joined player. `remote` is the published address ("a.b.c.d:port"), which is also how the
+// service recognises the player again.
+struct Member {
+    std::string remote;
+    std::string config;
+};
+
+struct RoomView {
+    int code = -1;
+    int player_max = 2;
+    std::vector<Member> members; // slot order, slots 0 to size - 1
+};
+
+struct RoomSummary {
+    int code = -1;
+    int player_max = 2;
+    int player_count = 0;
+};
+
+struct CreateResult {
+    Outcome outcome = Outcome::StoreUnavailable;
+    int code = -1;
+};
+
+struct StatusResult {
+    Outcome outcome = Outcome::StoreUnavailable;
+    RoomView room;
+};
+
+struct ListResult {
+    Outcome outcome = Outcome::StoreUnavailable;
+    std::vector<RoomSummary> rooms;
+};
+
+struct PasswordResult {
+    Outcome outcome = Outcome::StoreUnavailable;
+    PasswordRecord password;
+};
+
+struct StoreCounts {
+    int64_t rooms = 0;
+    int64_t members = 0;
+};
+
+// How long things live and how many there may be; shared by every store.
+struct StoreLimits {
+    std::chrono::milliseconds memberTimeout{15000};
+    // A room nobody has joined yet (the creator joins right after creating).
+    std::chrono::milliseconds emptyRoomTimeout{15000};
+    // A full room stays for late status polls, then goes.
+    std::chrono::milliseconds fullRoomKeep{60000};
+    int64_t maxRooms = 10000;
+    int64_t maxRoomsPerAddress = 8;
+    size_t maxListed = 100;
+};
+
+class RoomStore {
+public:
+    virtual ~RoomStore() = default;
+
+    // `owner` is the creator's source address, counted against the per-address room limit.
+    virtual CreateResult create(int playerMax, const PasswordRecord& password, const std::string& owner,
+                                Clock::time_point now) = 0;
+    // The room's password record, for checking a join's password before joining.
+    virtual PasswordResult password(int code) = 0;
+    // Joins `member` at `slot` (-1: the first free one) of the room whose password record has
+    // `salt`, so a room re-created under the same code in between is not joined by mistake. A
+    // member already in the room is the same member: its fighter and time are refreshed.
+    virtual Outcome join(int code, const std::string& salt, int slot, const Member& member,
+                         Clock::time_point now) = 0;
+    // Removes the member and moves later members down.
+    virtual Outcome leave(int code, const std::string& remote, Clock::time_point now) = 0;
+    // The room as its member `remote` may see it; marks the member as alive.
+    virtual StatusResult status(int code, const std::string& remote, Clock::time_point now) = 0;
+    // Rooms that are not full, oldest first, at most the listing limit.
+    virtual ListResult list(Clock::time_point now) = 0;
+    // Drops silent members and expired rooms (stores that expire by themselves do nothing).
+    virtual void sweep(Clock::time_point now) = 0;
+    virtual StoreCounts counts() = 0;
+};
+
+} // namespace lobby

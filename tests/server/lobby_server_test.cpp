@@ -1,0 +1,207 @@
+// The lobby over real HTTP: a room's whole life, passwords, membership and racing joins.
+
+#include "server/lobby_process.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+using nlohmann::json;
+
+namespace {
+// Polls `condition` for up to `seconds`.
+template <class Condition> bool eventually(Condition condition, double seconds = 5) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return condition();
+}
+
+bool listed(int port, int code) {
+    const Answer answer = post(port, listRequest());
+    for (const json& room : answer.body.value("rooms", json::array()))
+        if (room.value("code", -1) == code) return true;
+    return false;
+}
+
+std::string response(const Answer& answer) {
+    return answer.body.is_object() ? answer.body.value("response", std::string("<none>")) : "<not json>";
+}
+} // namespace
+
+TEST(LobbyServer, RoomLifeFromCreateToExpiry) {
+    LobbyProcess lobby({"--member-timeout-ms", "600", "--housekeeping-ms", "100"});
+    const int port = lobby.port();
+    const int code = createRoom(port, 2, "pw");
+    ASSERT_GT(code, 0);
+    EXPECT_TRUE(listed(port, code));
+
+    // The game claims its public address; the lobby publishes the request's source instead.
+    ASSERT_EQ(response(post(port, joinRequest(code, "pw", "198.51.100.1:50001", R"({"moves":["a"]})"))),
+              "OK");
+    ASSERT_EQ(response(post(port, joinRequest(code, "pw", ":50002", R"({"moves":["b"]})"))), "OK");
+    EXPECT_FALSE(listed(port, code)) << "a full room leaves the list";
+
+    const json first = post(port, statusRequest(code, "198.51.100.1:50001")).body;
+    const json second = post(port, statusRequest(code, ":50002")).body;
+    EXPECT_EQ(first, json::parse(R"({"code":)" + std::to_string(code) + R"(,"player_count":2,"player_max":2,
+        "player_data":[{"config":"{\"moves\":[\"a\"]}","remote":"localhost"},
+                       {"config":"{\"moves\":[\"b\"]}","remote":"127.0.0.1:50002"}],"response":"OK"})"));
+    EXPECT_EQ(second["player_data"][0]["remote"], "127.0.0.1:50001");
+    EXPECT_EQ(second["player_data"][1]["remote"], "localhost");
+    EXPECT_FALSE(first.dump().find("pw") != std::string::npos) << "no password in a status answer";
+
+    // A repeated join is the same member; a third player finds the room full.
+    EXPECT_EQ(response(post(port, joinRequest(code, "pw", ":50001"))), "OK");
+    EXPECT_EQ(post(port, statusRequest(code, ":50001")).body["player_count"], 2);
+    EXPECT_EQ(response(post(port, joinRequest(code, "pw", ":50003"))), "room full");
+
+    // A leave moves the later player down and reopens the room.
+    EXPECT_EQ(response(post(port, leaveRequest(code, ":50001"))), "OK");
+    const json after = post(port, statusRequest(code, ":50002")).body;
+    EXPECT_EQ(after["player_count"], 1);
+    ASSERT_EQ(after["player_data"].size(), 1u);
+    EXPECT_EQ(after["player_data"][0]["remote"], "localhost");
+    EXPECT_TRUE(listed(port, code));
+
+    // The remaining player stops polling: dropped, and the empty room goes with it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    EXPECT_EQ(response(post(port, statusRequest(code, ":50002"))), "no such room");
+    EXPECT_FALSE(listed(port, code));
+}
+
+TEST(LobbyServer, SilentMemberDroppedWhilePollingOneStays) {
+    LobbyProcess lobby({"--member-timeout-ms", "600", "--housekeeping-ms", "100"});
+    const int port = lobby.port();
+    const int code = createRoom(port, 4);
+    for (const char* remote : {":50001", ":50002", ":50003"})
+        ASSERT_EQ(response(post(port, joinRequest(code, "", remote))), "OK");
+    // Only the third keeps polling: the first two go and it moves down to slot 0.
+    ASSERT_TRUE(eventually([&] {
+        const json status = post(port, statusRequest(code, ":50003")).body;
+        return status.value("player_count", -1) == 1;
+    }));
+    const json status = post(port, statusRequest(code, ":50003")).body;
+    EXPECT_EQ(status["player_data"][0]["remote"], "localhost");
+}
+
+TEST(LobbyServer, UnjoinedAndFullRoomsExpire) {
+    LobbyProcess lobby({"--empty-room-timeout-ms", "500", "--full-room-keep-ms", "800", "--member-timeout-ms",
+                        "300", "--housekeeping-ms", "100"});
+    const int port = lobby.port();
+    const int empty = createRoom(port);
+    const int full = createRoom(port);
+    ASSERT_EQ(response(post(port, joinRequest(full, "", ":50001"))), "OK");
+    ASSERT_EQ(response(post(port, joinRequest(full, "", ":50002"))), "OK");
+    // Full: its players went to their match and stopped polling, yet late polls still see it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    EXPECT_FALSE(listed(port, empty));
+    EXPECT_EQ(post(port, statusRequest(full, ":50001")).body.value("player_count", -1), 2);
+    EXPECT_TRUE(
+        eventually([&] { return response(post(port, statusRequest(full, ":50001"))) == "no such room"; }));
+}
+
+TEST(LobbyServer, PasswordsAreCheckedAndKeptRaw) {
+    LobbyProcess lobby;
+    const int port = lobby.port();
+    // '+' and '%' would be changed by form decoding; the lobby reads the raw body.
+    const std::string password = "a+b%20c d\xc3\xa9";
+    const int code = createRoom(port, 2, password);
+    for (const char* wrong : {"", "a b%20c d\xc3\xa9", "a+b c d\xc3\xa9", "A+b%20c d\xc3\xa9"}) {
+        const Answer answer = post(port, joinRequest(code, wrong, ":50001"));
+        EXPECT_EQ(answer.status, 403) << wrong;
+        EXPECT_EQ(response(answer), "wrong password") << wrong;
+    }
+    EXPECT_EQ(response(post(port, joinRequest(code, password, ":50001"))), "OK");
+    // An open room takes any password.
+    const int open = createRoom(port);
+    EXPECT_EQ(response(post(port, joinRequest(open, "whatever", ":50001"))), "OK");
+    // The refusals are logged without the passwords tried.
+    EXPECT_NE(lobby.output().find("refused 127.0.0.1 join-room: wrong password"), std::string::npos);
+    EXPECT_EQ(lobby.output().find("a+b"), std::string::npos);
+    EXPECT_EQ(lobby.output().find("b%20c"), std::string::npos);
+}
+
+TEST(LobbyServer, OnlyMembersSeeARoomAndLeaveIt) {
+    LobbyProcess lobby;
+    const int port = lobby.port();
+    const int code = createRoom(port);
+    ASSERT_EQ(response(post(port, joinRequest(code, "", ":50001"))), "OK");
+    const Answer stranger = post(port, statusRequest(code, ":50009"));
+    EXPECT_EQ(stranger.status, 403);
+    EXPECT_EQ(stranger.body, json::parse(R"({"response":"not a member of this room"})"));
+    EXPECT_EQ(response(post(port, leaveRequest(code, ":50009"))), "not a member of this room");
+    EXPECT_EQ(response(post(port, statusRequest(code + 1, ":50001"))), "no such room");
+    // The list shows no addresses, fighters or passwords.
+    const json rooms = post(port, listRequest()).body["rooms"];
+    ASSERT_EQ(rooms.size(), 1u);
+    for (const json& room : rooms)
+        EXPECT_EQ(room.size(), 3u) << room;
+}
+
+TEST(LobbyServer, JoinAtASlot) {
+    LobbyProcess lobby;
+    const int port = lobby.port();
+    const int code = createRoom(port, 4);
+    // Slots stay contiguous: only the next free slot can be asked for.
+    EXPECT_EQ(response(post(port, joinRequest(code, "", ":50001", "{}", 1))), "slot taken");
+    EXPECT_EQ(response(post(port, joinRequest(code, "", ":50001", "{}", 0))), "OK");
+    EXPECT_EQ(response(post(port, joinRequest(code, "", ":50002", "{}", 0))), "slot taken");
+    EXPECT_EQ(response(post(port, joinRequest(code, "", ":50002", "{}", 1))), "OK");
+    EXPECT_EQ(post(port, statusRequest(code, ":50002")).body["player_count"], 2);
+}
+
+TEST(LobbyServer, RacingJoinsNeverOverfillARoom) {
+    LobbyProcess lobby({"--threads", "16", "--max-rooms-per-address", "100"});
+    const int port = lobby.port();
+    for (int round = 0; round < 10; round++) {
+        const int code = createRoom(port);
+        std::atomic<int> accepted{0};
+        std::atomic<int> overfilled{0};
+        std::vector<std::thread> racers;
+        for (int racer = 0; racer < 4; racer++)
+            racers.emplace_back([&, racer] {
+                const std::string remote = ":" + std::to_string(51000 + racer);
+                if (response(post(port, joinRequest(code, "", remote))) == "OK") accepted++;
+                const json status = post(port, statusRequest(code, remote)).body;
+                if (status.value("player_count", 0) > 2) overfilled++;
+            });
+        for (std::thread& racer : racers)
+            racer.join();
+        EXPECT_EQ(accepted, 2) << "round " << round;
+        EXPECT_EQ(overfilled, 0) << "round " << round;
+    }
+}
+
+TEST(LobbyServer, TrustsForwardedAddressOnlyFromTheNamedProxy) {
+    LobbyProcess direct;
+    int code = createRoom(direct.port());
+    // Without --trust-proxy the header is anyone's claim and is ignored.
+    ASSERT_EQ(response(post(direct.port(), joinRequest(code, "", ":50001"), "203.0.113.9")), "OK");
+    ASSERT_EQ(response(post(direct.port(), joinRequest(code, "", ":50002"))), "OK");
+    EXPECT_EQ(post(direct.port(), statusRequest(code, ":50002")).body["player_data"][0]["remote"],
+              "127.0.0.1:50001");
+
+    LobbyProcess proxied({"--trust-proxy", "127.0.0.1"});
+    code = createRoom(proxied.port());
+    ASSERT_EQ(response(post(proxied.port(), joinRequest(code, "", ":50001"), "10.9.9.9, 203.0.113.9")), "OK");
+    ASSERT_EQ(response(post(proxied.port(), joinRequest(code, "", ":50002"), "203.0.113.10")), "OK");
+    const json status = post(proxied.port(), statusRequest(code, ":50002"), "203.0.113.10").body;
+    EXPECT_EQ(status["player_data"][0]["remote"], "203.0.113.9:50001");
+    EXPECT_EQ(status["player_data"][1]["remote"], "localhost");
+    // The same port from another address is another player.
+    EXPECT_EQ(response(post(proxied.port(), statusRequest(code, ":50002"), "203.0.113.11")),
+              "not a member of this room");
+    EXPECT_EQ(response(post(proxied.port(), joinRequest(code, "", ":50003"), "not-an-address")),
+              "this lobby speaks IPv4 only");
+}
+
+TEST(LobbyServer, StopsCleanlyOnSigterm) {
+    LobbyProcess lobby;
+    createRoom(lobby.port());
+    EXPECT_TRUE(lobby.stop()) << lobby.output();
+}
