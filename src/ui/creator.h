@@ -1,0 +1,112 @@
+#pragma once
+// The fighter creator: one player's column of the character select, where a saved fighter is
+// picked from a grid, edited (moves, motions, costume, colours), tried out, saved back to its
+// slot and confirmed. It is an immediate-mode screen: update() reads input, changes phase and
+// draws in one call per frame; everything it remembers lives in these public fields so that the
+// character select can keep creators by value in a vector.
+
+#include "app/math.h"
+#include "fight/player.h"
+#include "ui/menu.h"
+
+#include <cstdint>
+#include <vector>
+
+class Creator {
+public:
+    // The screen the column shows; test mode overlays Modify without changing it.
+    enum Phase : int {
+        ChooseSlot,
+        Modify,
+        EditMoves,
+        ChooseAnimation,
+        RecordMotion,
+        EditCostume,
+        ChooseClothing,
+        ChooseColour,
+    };
+
+    // Command ids of the creator's menus; ids 0 and above are slots, indices or plain entries.
+    enum Command : int {
+        Save = -1,
+        Remove = -2,
+        Cancel = -3,
+        Back = -3,
+        Test = -5,
+        AnimationEntry = -5,
+        MoveList = -6,
+        Confirm = -7,
+        Costume = -8,
+        Add = -9,
+    };
+
+    static constexpr int PointBudget = 30;
+    static constexpr int SlotCount = 30;
+
+    Player fighter;
+    bool testMode = false;
+    bool ready = false;
+    bool cancelled = false;
+    int playerCount = 0;
+    int slotSelection = 0;
+    int menuSelection = 0;
+    int moveSelection = 0;
+    int movePage = 0;
+    int animationSelection = 0;
+    int categorySelection = 0;
+    int clothSelection = 0;
+    int clothingSelection = 0;
+    int saveSlot = 0;
+    int editMove = 0;
+    int editCloth = 0;
+    Player::Config backup;
+    int phase = ChooseSlot;
+
+    Creator();
+
+    void update();
+
+    Rectangle getDiv() const;
+    Rectangle getPlayerDiv() const;
+    Rectangle getMenuDiv() const;
+    Rectangle getSubMenuDiv() const;
+
+    std::vector<Menu::Option> getPlayerConfigOptions() const;
+    std::vector<Menu::Option> getModificationOptions() const;
+    std::vector<Menu::Option> getConfigMoves() const;
+    std::vector<Menu::Option> getAnimationOptions() const;
+    std::vector<Menu::Option> getConfigClothes() const;
+    std::vector<Menu::Option> getClothingOptions() const;
+
+    void drawPlayerPoints(Rectangle rect) const;
+    void drawMoveProperties(Rectangle rect) const;
+
+    // Wall-clock milliseconds that drive the pulses and the looping list previews. Tests and
+    // benchmarks may replace it to freeze time.
+    static int64_t (*timeSource)();
+    static int64_t systemMilliseconds();
+
+private:
+    void updateTestMode();
+    void updateChooseSlot();
+    void updateModify();
+    void updateEditMoves();
+    void updateChooseAnimation();
+    void updateRecordMotion();
+    void updateEditCostume();
+    void updateChooseClothing();
+    void updateChooseColour();
+
+    // The two recurring steps: the fighter framed in the top half, and one step of the fighter
+    // with no other fighters.
+    void preview();
+    void advance();
+    // Runs the modify menu's chosen command.
+    void runCommand(int id);
+    // Writes the working configuration to its slot; false (and the old file kept) on failure.
+    bool saveToSlot();
+    // The widgets' player index: the seat, kept within the four widget memories.
+    int widgetPlayer() const;
+    // The valid categories of the edited slot and the one the player stepped to.
+    int currentCategory() const;
+};
