@@ -1,0 +1,123 @@
+// The lobby browser: lists the service's rooms, joins or creates one, and waits in the room
+// until it is full. Drawn with Dear ImGui inside the game window.
+#include "net/lobby.h"
+
+#include "app/globals.h"
+
+#include <imgui.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+constexpr int PollInterval = 150;
+constexpr const char* Formats[] = {"1v1", "2v2"};
+
+// A text field editing a std::string in place; the buffer grows as the player types.
+bool inputText(const char* label, std::string& text, ImGuiInputTextFlags flags = 0) {
+    const auto grow = [](ImGuiInputTextCallbackData* data) {
+        if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
+            auto* target = static_cast<std::string*>(data->UserData);
+            target->resize(static_cast<size_t>(data->BufTextLen));
+            data->Buf = target->data();
+        }
+        return 0;
+    };
+    return ImGui::InputText(label, text.data(), text.capacity() + 1,
+                            flags | ImGuiInputTextFlags_CallbackResize, grow, &text);
+}
+
+// Passwords are typed, never shown.
+constexpr ImGuiInputTextFlags Secret = ImGuiInputTextFlags_Password;
+
+// Joins room `code`; on success the room view shows it once the service has described it.
+void enterRoom(Lobby::Room& room, int code, const std::string& password, const Player::Config& config) {
+    if (!Lobby::joinRoom(code, password, config, -1)) return;
+    room.code = code;
+    if (!Lobby::statusRoom(room)) room.code = -1;
+}
+
+void browseView(Lobby::Room& room, std::vector<Lobby::Room>& rooms, int& format,
+                const Player::Config& config) {
+    if (ImGui::BeginTable("Lobbies", 4)) {
+        ImGui::TableSetupColumn("Code");
+        ImGui::TableSetupColumn("Players");
+        ImGui::TableSetupColumn("Password");
+        ImGui::TableSetupColumn("");
+        ImGui::TableHeadersRow();
+        for (Lobby::Room& entry : rooms) {
+            const std::string code = std::to_string(entry.code);
+            ImGui::TableNextRow();
+            ImGui::TableSetColumnIndex(0);
+            ImGui::Text("%d", entry.code);
+            ImGui::TableSetColumnIndex(1);
+            ImGui::Text("%d/%d", entry.player_count, entry.player_max);
+            ImGui::TableSetColumnIndex(2);
+            inputText(("##Password" + code).c_str(), entry.password, Secret);
+            ImGui::TableSetColumnIndex(3);
+            // Each row's own password is the one sent, and ids differ by the code.
+            if (ImGui::Button(("Join##" + code).c_str())) enterRoom(room, entry.code, entry.password, config);
+        }
+        ImGui::EndTable();
+    }
+    if (ImGui::Button("Refresh")) rooms = Lobby::fetchRooms();
+    if (ImGui::Button("Create")) {
+        // The join follows even when the create failed (code -1): the service refuses it.
+        const int code = Lobby::createRoom(room.player_max, room.password);
+        enterRoom(room, code, room.password, config);
+    }
+    if (ImGui::Combo("Format", &format, Formats, 2)) room.player_max = (format + 1) * 2;
+    inputText("Password", room.password, Secret);
+}
+
+void roomView(Lobby::Room& room, int& countdown) {
+    ImGui::Text("Room Code: %d", room.code);
+    if (ImGui::Button("Leave") && Lobby::leaveRoom(room.code)) room.code = -1;
+    // Never reset: the first room view of the screen polls at once, later ones when it runs out.
+    countdown -= 1;
+    if (countdown < 0) {
+        countdown = PollInterval;
+        if (!Lobby::statusRoom(room)) room.code = -1;
+    }
+    if (ImGui::BeginTable("Players", 2)) {
+        ImGui::TableSetupColumn("Remote");
+        ImGui::TableSetupColumn("Config");
+        ImGui::TableHeadersRow();
+        for (const Lobby::PlayerData& slot : room.player_data) {
+            ImGui::TableNextRow();
+            ImGui::TableSetColumnIndex(0);
+            ImGui::TextUnformatted(slot.remote.c_str());
+            ImGui::TableSetColumnIndex(1);
+            // A fighter text can be longer than a formatted line holds.
+            const std::string text = slot.config.saveToText();
+            ImGui::TextUnformatted(text.c_str(), text.c_str() + text.size());
+        }
+        ImGui::EndTable();
+    }
+}
+} // namespace
+
+Lobby::Room Lobby::run(Player::Config config) {
+    std::vector<Room> rooms;
+    Room room;
+    int format = 0;
+    int countdown = 0;
+    bool open = true;
+    while (g::video.isOpen() && open) {
+        g::input.pollEvents();
+        g::video.clear();
+        const sf::Vector2u size = g::video.getSize();
+        ImGui::SetNextWindowPos(ImVec2(64, 64), ImGuiCond_Always, ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(static_cast<float>(size.x) - 128, static_cast<float>(size.y) - 128),
+                                 ImGuiCond_Always);
+        ImGui::Begin("Browser", &open, 0);
+        if (room.code == -1)
+            browseView(room, rooms, format, config);
+        else
+            roomView(room, countdown);
+        ImGui::End();
+        g::video.display();
+        if (room.code != -1 && room.player_count == room.player_max) return room;
+    }
+    return room;
+}

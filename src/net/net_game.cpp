@@ -1,0 +1,353 @@
+#include "net/net_game.h"
+
+#include "app/globals.h"
+#include "net/net_conditions.h"
+#include "net/net_tools.h"
+
+#include <SFML/System/Clock.hpp>
+#include <SFML/System/Sleep.hpp>
+
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+GGPOSession* NetGame::ggpo = nullptr;
+GGPOPlayerHandle NetGame::handle[4] = {GGPO_INVALID_HANDLE, GGPO_INVALID_HANDLE, GGPO_INVALID_HANDLE,
+                                       GGPO_INVALID_HANDLE};
+Game NetGame::game;
+
+namespace {
+constexpr int InputSize = 4;
+constexpr int FramesPerSecond = 60;
+// Frames the match runs on after its end is confirmed, so that the inputs the peers still need
+// from us reach them before our session closes.
+constexpr int64_t EndLingerFrames = 30;
+// A peer whose own check failed never starts its session: do not wait for it forever.
+constexpr float SynchroniseSeconds = 20;
+// The game's button bits mark presses, so only the held directions are worth repeating when a
+// remote input is guessed.
+constexpr uint32_t PredictedBits = 0xF;
+
+// Driver state beside the match; a rollback restores it from the snapshot.
+int64_t frameCount = 0;
+int64_t doneFrame = -1;
+bool running = false;
+bool desynced = false;
+sf::Clock sinceStart;
+
+int digest(const Game::SaveState& match) {
+    const uint64_t sum = snapshotChecksum(match);
+    const auto folded = static_cast<uint32_t>(sum ^ sum >> 32);
+    // Zero would turn the peers' comparison off.
+    return folded == 0 ? 1 : static_cast<int>(folded);
+}
+
+// Room slots as the lobby reported them: exactly one is this peer's, and the count fits.
+bool roomIsPlayable(const Lobby::Room& room) {
+    if (room.player_count < 2 || room.player_count > 4) return false;
+    int own = 0;
+    for (int i = 0; i < room.player_count; i++)
+        own += room.player_data[static_cast<size_t>(i)].remote == "localhost";
+    return own == 1;
+}
+
+// FNV-1a over the values a step reads from the fighters' animations.
+class Fingerprint {
+public:
+    template <class T> void add(const T& value) {
+        static_assert(std::is_trivially_copyable_v<T>);
+        unsigned char bytes[sizeof(T)];
+        std::memcpy(bytes, &value, sizeof(T));
+        for (const unsigned char byte : bytes)
+            mix(byte);
+    }
+    void add(const std::string& text) {
+        add(text.size());
+        for (const char c : text)
+            mix(static_cast<unsigned char>(c));
+    }
+    void add(const Animation* animation) {
+        add(animation != nullptr);
+        if (animation == nullptr) return;
+        add(animation->category);
+        add(animation->from);
+        add(animation->customFrom);
+        add(animation->keyFrames.size());
+        for (const Frame& frame : animation->keyFrames) {
+            add(frame.duration);
+            add(frame.skeleton);
+            add(frame.impulse);
+            add(frame.cancel);
+            add(frame.sound);
+            add(frame.hitBoxes.size());
+            for (const HitBox& box : frame.hitBoxes) {
+                for (const float v : {box.x, box.y, box.w, box.h, box.force.x, box.force.y})
+                    add(v);
+                for (const int32_t v : {box.damage, box.hitStun, box.blockStun})
+                    add(v);
+                add(box.knockdown);
+            }
+            add(frame.hurtBoxes.size());
+            for (const HurtBox& box : frame.hurtBoxes) {
+                for (const float v : {box.x, box.y, box.w, box.h})
+                    add(v);
+                add(box.armour);
+            }
+        }
+    }
+    uint64_t value() const { return hash; }
+
+private:
+    uint64_t hash = 14695981039346656037ull;
+    void mix(unsigned char byte) {
+        hash ^= byte;
+        hash *= 1099511628211ull;
+    }
+};
+} // namespace
+
+bool NetGame::run(Lobby::Room room) {
+    std::vector<std::string> remotes;
+    for (int i = 0; i < room.player_count && i < 4; i++)
+        if (!room.player_data[static_cast<size_t>(i)].remote.empty())
+            remotes.push_back(room.player_data[static_cast<size_t>(i)].remote);
+    const int port = g::save.getPort();
+    if (!verify_UDP_hole_punch(port, remotes)) return false;
+    // Peers with different data sets would fight different matches without knowing it.
+    if (!compare_move_fingerprints(port, remotes, moveFingerprint(room))) return false;
+    if (!start(room)) {
+        close();
+        return false;
+    }
+    loop();
+    close();
+    return true;
+}
+
+bool NetGame::start(Lobby::Room room) {
+    GGPOSessionCallbacks callbacks{};
+    callbacks.begin_game = beginGame;
+    callbacks.save_game_state = saveGameState;
+    callbacks.load_game_state = loadGameState;
+    callbacks.log_game_state = nullptr;
+    callbacks.free_buffer = freeBuffer;
+    callbacks.advance_frame = advanceFrame;
+    callbacks.on_event = onEvent;
+
+    if (ggpo_initialize_winsock() != 0) {
+        std::cerr << "GGPO: Failed to initialize windows sockets\n";
+        return false;
+    }
+    if (!roomIsPlayable(room)) {
+        std::cerr << "GGPO: The room has no slot of this player\n";
+        return false;
+    }
+    const auto port = static_cast<unsigned short>(g::save.getPort());
+    if (ggpo_start_session(&ggpo, &callbacks, "Skirmora", room.player_count, InputSize, port) != GGPO_OK) {
+        ggpo = nullptr;
+        std::cerr << "GGPO: Failed to start session\n";
+        return false;
+    }
+    if (const std::optional<NetConditions> conditions = NetConditions::load()) conditions->install(ggpo);
+    ggpo_set_disconnect_timeout(ggpo, 3000);
+    ggpo_set_disconnect_notify_start(ggpo, 1000);
+    ggpo_set_prediction_mask(ggpo, &PredictedBits, InputSize);
+
+    game = Game();
+    for (int i = 0; i < room.player_count; i++) {
+        const Lobby::PlayerData& slot = room.player_data[static_cast<size_t>(i)];
+        game.players[i].config = slot.config;
+        // This peer's player uses the seat-0 bindings, whatever seat it played from before.
+        game.players[i].seat = slot.remote == "localhost" ? 0 : -1;
+        GGPOPlayer player{};
+        handle[i] = GGPO_INVALID_HANDLE;
+        if (!makePlayer(room, i, player) || ggpo_add_player(ggpo, &player, &handle[i]) != GGPO_OK) {
+            std::cerr << "GGPO: Failed to add local player\n";
+            return false;
+        }
+    }
+    game.init(room.player_count, 3, 99);
+    frameCount = 0;
+    doneFrame = -1;
+    running = false;
+    desynced = false;
+    sinceStart.restart();
+    return true;
+}
+
+bool NetGame::makePlayer(const Lobby::Room& room, int slot, GGPOPlayer& player) {
+    player = GGPOPlayer{};
+    player.size = sizeof(GGPOPlayer);
+    player.player_num = slot + 1;
+    if (slot < 0 || slot >= 4) return false;
+    const std::string& remote = room.player_data[static_cast<size_t>(slot)].remote;
+    if (remote == "localhost") {
+        player.type = GGPO_PLAYERTYPE_LOCAL;
+        return true;
+    }
+    player.type = GGPO_PLAYERTYPE_REMOTE;
+    const std::optional<udp::Address> address = parseRemote(remote);
+    if (!address) return false;
+    std::snprintf(player.u.remote.ip_address, sizeof player.u.remote.ip_address, "%s",
+                  address->hostText().c_str());
+    player.u.remote.port = address->port();
+    return true;
+}
+
+bool NetGame::loop() {
+    while (g::video.isOpen()) {
+        g::input.pollEvents();
+        GGPOErrorCode result = GGPO_OK;
+        for (int i = 0; i < game.playerCount; i++) {
+            if (game.players[i].seat < 0) continue;
+            uint32_t word = game.players[i].readInput().toWord();
+            result = ggpo_add_local_input(ggpo, handle[i], &word, InputSize);
+        }
+        // While the peers are still synchronising, or too far behind, the match waits.
+        if (result == GGPO_OK) advanceFrame(0);
+        g::video.clear();
+        game.draw();
+        g::video.display();
+        if (finished()) return true;
+        ggpo_idle(ggpo, 16);
+    }
+    return true;
+}
+
+bool NetGame::finished() {
+    if (desynced) return true;
+    if (!running && sinceStart.getElapsedTime().asSeconds() > SynchroniseSeconds) {
+        std::cerr << "GGPO: The peers did not synchronise; leaving the match\n";
+        return true;
+    }
+    // A frame is confirmed for every peer once the session lets this peer run a whole prediction
+    // window past it: the end is acted on only then, never on a guessed input.
+    return game.done() && doneFrame >= 0 &&
+           frameCount - doneFrame > GGPO_MAX_PREDICTION_FRAMES + EndLingerFrames;
+}
+
+bool NetGame::close() {
+    if (ggpo != nullptr) {
+        ggpo_close_session(ggpo);
+        ggpo = nullptr;
+    }
+    ggpo_deinitialize_winsock();
+    return true;
+}
+
+bool NetGame::beginGame(const char*) {
+    return true;
+}
+
+bool NetGame::advanceFrame(int) {
+    uint32_t words[4] = {0, 0, 0, 0};
+    int disconnectFlags = 0;
+    if (ggpo_synchronize_input(ggpo, words, sizeof words, &disconnectFlags) != GGPO_OK) return true;
+    g::audio.setVolume(0);
+    // A frame simulated again after a rollback starts only the sounds it had not started.
+    g::audio.beginFrame(frameCount);
+    for (int i = 0; i < game.playerCount; i++)
+        game.players[i].input = Button::Flag::fromWord(words[i]);
+    game.advanceFrame();
+    g::audio.endFrame();
+    g::audio.setVolume(100);
+    frameCount += 1;
+    if (game.done() && doneFrame < 0) doneFrame = frameCount;
+    ggpo_advance_frame(ggpo);
+    return true;
+}
+
+bool NetGame::saveGameState(unsigned char** buffer, int* length, int* checksum, int) {
+    auto* snapshot = new (std::nothrow) Snapshot;
+    if (snapshot == nullptr) return false;
+    snapshot->match = game.saveState();
+    snapshot->camera = g::video.camera;
+    snapshot->frame = frameCount;
+    snapshot->doneFrame = doneFrame;
+    *buffer = reinterpret_cast<unsigned char*>(snapshot);
+    *length = static_cast<int>(sizeof(Snapshot));
+    // Peers compare these for confirmed frames: a difference ends the match for both.
+    if (checksum != nullptr) *checksum = digest(snapshot->match);
+    return true;
+}
+
+bool NetGame::loadGameState(unsigned char* buffer, int length) {
+    // A buffer of another size is not one of ours: reading it as a snapshot would run past it.
+    if (buffer == nullptr || length != static_cast<int>(sizeof(Snapshot))) {
+        std::cerr << "GGPO: Refused a snapshot of " << length << " bytes\n";
+        return false;
+    }
+    Snapshot snapshot;
+    std::memcpy(static_cast<void*>(&snapshot), buffer, sizeof snapshot);
+    game.loadState(snapshot.match);
+    // Re-simulated steps ease the camera again from where it was at that frame, not from now.
+    g::video.camera = snapshot.camera;
+    frameCount = snapshot.frame;
+    doneFrame = snapshot.doneFrame;
+    return true;
+}
+
+void NetGame::freeBuffer(void* buffer) {
+    delete static_cast<Snapshot*>(buffer);
+}
+
+int NetGame::timeSyncSleep(int framesAhead) {
+    return framesAhead * 1000 / FramesPerSecond;
+}
+
+bool NetGame::onEvent(GGPOEvent* event) {
+    if (event == nullptr) return true;
+    switch (event->code) {
+    case GGPO_EVENTCODE_CONNECTED_TO_PEER:
+        std::cout << "GGPO Connected to Peer\n";
+        break;
+    case GGPO_EVENTCODE_SYNCHRONIZING_WITH_PEER:
+        std::cout << "GGPO Synchronizing\n";
+        break;
+    case GGPO_EVENTCODE_SYNCHRONIZED_WITH_PEER:
+        std::cout << "GGPO Synchronized!\n";
+        break;
+    case GGPO_EVENTCODE_RUNNING:
+        running = true;
+        std::cout << "GGPO Running\n";
+        break;
+    case GGPO_EVENTCODE_DISCONNECTED_FROM_PEER:
+        std::cout << "GGPO Disconnected from Peer\n";
+        break;
+    case GGPO_EVENTCODE_TIMESYNC:
+        std::cout << "GGPO Timesync\n";
+        sf::sleep(sf::milliseconds(timeSyncSleep(event->u.timesync.frames_ahead)));
+        break;
+    case GGPO_EVENTCODE_CONNECTION_INTERRUPTED:
+        std::cout << "GGPO Connection Interupted\n";
+        break;
+    case GGPO_EVENTCODE_CONNECTION_RESUMED:
+        std::cout << "GGPO Connection Resumed\n";
+        break;
+    case GGPO_EVENTCODE_DESYNC:
+        desynced = true;
+        std::cerr << "GGPO: The peers' matches differ at frame " << event->u.desync.frame
+                  << "; ending the match\n";
+        break;
+    default:
+        break;
+    }
+    std::cout.flush();
+    return true;
+}
+
+uint64_t NetGame::moveFingerprint(const Lobby::Room& room) {
+    Fingerprint fingerprint;
+    fingerprint.add(room.player_count);
+    for (int i = 0; i < room.player_count && i < 4; i++) {
+        Player fighter;
+        fighter.setConfig(room.player_data[static_cast<size_t>(i)].config);
+        for (const Animation* animation : fighter.animations)
+            fingerprint.add(animation);
+    }
+    return fingerprint.value();
+}

@@ -1,0 +1,54 @@
+#pragma once
+// The online match: the glue between our rollback session library and the match. Every peer of
+// a full lobby room runs the same match; the session exchanges one input word per player and
+// frame, and rewinds the match through the snapshot callbacks when a late input differs from its
+// guess. The callbacks are plain C function pointers, so the session state is the class's own
+// static state, shared by every online match of the run.
+
+#include "app/math.h"
+#include "fight/game_state.h"
+#include "net/lobby.h"
+#include "net/rollback/rollback.h"
+
+#include <cstdint>
+
+class NetGame {
+public:
+    // What the session saves per frame: the match snapshot, plus what the driver keeps beside
+    // the match that a rollback must rewind too (the camera, the frame count, when it ended).
+    struct Snapshot {
+        Game::SaveState match;
+        Camera camera;
+        int64_t frame = 0;
+        int64_t doneFrame = -1;
+    };
+
+    static GGPOSession* ggpo;
+    static GGPOPlayerHandle handle[4];
+    static Game game;
+
+    // Plays one online match of a full room; false when a check or the session start failed.
+    static bool run(Lobby::Room room);
+    static bool start(Lobby::Room room);
+    static bool loop();
+    static bool close();
+
+    // The session's callbacks.
+    static bool beginGame(const char* name);
+    static bool advanceFrame(int flags);
+    static bool saveGameState(unsigned char** buffer, int* length, int* checksum, int frame);
+    static bool loadGameState(unsigned char* buffer, int length);
+    static void freeBuffer(void* buffer);
+    static bool onEvent(GGPOEvent* event);
+
+    // The session record of room slot `slot`; false for a remote text that is not an address.
+    static bool makePlayer(const Lobby::Room& room, int slot, GGPOPlayer& player);
+    // Milliseconds a time-sync event sleeps for `framesAhead` frames.
+    static int timeSyncSleep(int framesAhead);
+    // The same for every peer exactly when all of them resolve the room's fighters to the same
+    // move data.
+    static uint64_t moveFingerprint(const Lobby::Room& room);
+    // True once the loop should end: the match ended on a frame every peer agrees on, the peers'
+    // matches differ, or the peers never synchronised.
+    static bool finished();
+};

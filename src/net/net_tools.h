@@ -1,0 +1,25 @@
+#pragma once
+// What peers check over UDP before an online match starts: that every remote peer of the room
+// can be reached on the address the lobby published, and that every peer resolves the room's
+// fighters to the same move data. Both run on the match port, one socket per call, closed before
+// returning so that the rollback session can bind the same port next.
+
+#include "net/rollback/udp_socket.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Sends "ECHO" to every remote of the room and waits for a datagram from each, ten attempts half a
+// second apart per remote. "localhost" (this peer) and "" (an empty slot) count as reached.
+bool verify_UDP_hole_punch(int port, std::vector<std::string> remotes);
+
+// "a.b.c.d:port" with four octets and a port in range, or nothing: a remote text from the lobby
+// is never trusted further than that.
+std::optional<udp::Address> parseRemote(const std::string& remote);
+
+// Every peer sends its fingerprint of the room's move data to every remote and waits for theirs.
+// True when each remote answered with the same fingerprint; a differing or missing one is named
+// on standard error.
+bool compare_move_fingerprints(int port, const std::vector<std::string>& remotes, uint64_t fingerprint);
