@@ -1,6 +1,6 @@
 // How the ready-made fighters feel to a player: inputs typed at a human pace against the shipped
-// moves give the move the player meant, and sweeps knock down low. Each case plays a mirror match
-// of a shipped fighter and reads the move that comes out.
+// moves give the move the player meant, sweeps knock down low, and a knock-out leaves the loser
+// in view. Each case plays a mirror match of a shipped fighter and reads what comes out.
 
 #include "app/globals.h"
 #include "data/shipped_data.h"
@@ -334,6 +334,52 @@ TEST_F(Feel, SweepsKnockDownLow) {
             EXPECT_TRUE(knockedDown) << "fighter " << i << " " << a.name;
             EXPECT_LE(peak, 6.0f) << "fighter " << i << " " << a.name << " launches its victim";
             ++checked;
+        }
+    }
+    EXPECT_GT(checked, 0);
+}
+
+// A knock-out near the corner: the loser is thrown back and up, lands and lies in view.
+TEST_F(Feel, KnockedOutFightersStayInView) {
+    int checked = 0;
+    for (std::size_t i = 0; i < roster.size(); ++i) {
+        for (const GroundMove& m : groundMoves(roster[i])) {
+            const std::string& name = roster[i].moves[m.slot];
+            for (const float corner : {250.0f, -250.0f}) {
+                const float gap = corner > 0 ? 28.0f : -28.0f;
+                // How much the whole move takes, so that a second try knocks out on its last hit.
+                int dealt = 0;
+                {
+                    Fight fight(roster[i]);
+                    fight.place(corner, gap);
+                    if (!perform(fight, m)) continue;
+                    for (int f = 0; f < 150; ++f)
+                        fight.frame("");
+                    dealt = 100 - fight.them().state.health;
+                }
+                if (dealt <= 0) continue;
+                Fight fight(roster[i]);
+                fight.place(corner, gap);
+                fight.them().state.health = dealt;
+                perform(fight, m);
+                bool knockedOut = false;
+                float overTop = 0, outside = 0;
+                for (int f = 0; f < 360 && fight.game.state.round == 1; ++f) {
+                    fight.frame("");
+                    knockedOut = knockedOut || fight.them().state.health == 0;
+                    const Camera& view = g::video.camera;
+                    const Rectangle box = fight.them().getRealBoundingBox();
+                    overTop = std::max(overTop, box.y - view.y);
+                    if (fight.game.state.timer < -200)
+                        outside = std::max({outside, view.x - box.x, box.x + box.w - (view.x + view.w)});
+                }
+                const std::string what =
+                    "fighter " + std::to_string(i) + " " + name + " at " + std::to_string(int(corner));
+                EXPECT_TRUE(knockedOut) << what;
+                EXPECT_LE(overTop, 0.0f) << what << " throws the loser off the top";
+                EXPECT_LE(outside, 0.0f) << what << " leaves the loser outside the view";
+                ++checked;
+            }
         }
     }
     EXPECT_GT(checked, 0);

@@ -64,10 +64,28 @@ inline Pose recoil(float amount) {
     return p;
 }
 
-// On the back, head towards the rear: a relaxed standing body turned a quarter turn.
+// Moves the body so that its rearmost joint is at `x`.
+inline Pose& rearAt(Pose& p, float x) {
+    float rear = p.at(0).x;
+    for (const Vector2& joint : p.skeleton.joints)
+        rear = std::min(rear, joint.x);
+    return p.shift({x - rear, 0});
+}
+
+// On the back, head towards the rear: a relaxed standing body turned a quarter turn. It lies
+// in front of the fighter's position, the head at it and the feet towards the opponent: a
+// fighter thrown back against the edge of the stage or of the view then lies inside it.
 inline Pose lying() {
     Pose p;
     p.arm(0, {14, 34}).arm(1, {-12, 36}).leg(0, {18, 2}).leg(1, {-8, 1});
     p.spin(Pi / 2).ground();
-    return p;
+    return rearAt(p, 2);
+}
+
+// Rolling backwards over the shoulders from lying to a crouch: `turn` 0 is the tuck on the
+// back, 1 upside down over the head.
+inline Pose backRoll(float turn) {
+    Pose p = airTuck(0);
+    p.spin(Pi / 2 + turn * Pi / 2).ground();
+    return rearAt(p, 2 - 12 * turn);
 }

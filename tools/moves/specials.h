@@ -34,8 +34,8 @@ inline void addRisingUppercut(MoveSet& set) {
     up.extendArm(1, 1.1f).leg(0, {14, -8}).leg(1, {-8, -4}).foot(0, -1.1f);
     Pose top = airTuck(0.5f);
     top.extendArm(1, 1.4f);
-    const Hit rising{13, 30, 12, {1.5f, 6}, true};
-    const Hit late{8, 24, 10, {1, 5}, true}; // the tail of the rise hits softer
+    const Hit rising{13, 30, 12, {1.5f, 3.5f}, true};
+    const Hit late{8, 24, 10, {1, 3}, true}; // the tail of the rise hits softer
     const std::vector<int> fist{J::Neck, J::Shoulder1, J::Elbow1, J::Wrist1, J::Hand1};
     set["RisingUppercut"] =
         makeMove(cat::Special, groundSpecial,
@@ -79,7 +79,7 @@ inline void addGround(MoveSet& set) {
                                         .windUp = crouch(1),
                                         .hit = charge,
                                         .timing = {2, 6, 8, 14, 4},
-                                        .effect = {12, 30, 14, {3, 4}, true},
+                                        .effect = {12, 30, 14, {3, 2}, true},
                                         .limb = {J::Neck, J::Shoulder0, J::Elbow0, J::Wrist0},
                                         .sound = "whoosh_heavy",
                                         .pad = 6,
@@ -113,7 +113,7 @@ inline void addSupers(MoveSet& set) {
     Pose upper = lunge(8, 0.1f);
     upper.extendArm(1, 1.3f);
     barrage.push_back(K(upper, 4)
-                          .strike({J::Elbow1, J::Wrist1, J::Hand1}, {10, 30, 10, {2, 5}, true}, 6)
+                          .strike({J::Elbow1, J::Wrist1, J::Hand1}, {10, 30, 10, {2, 2.5f}, true}, 6)
                           .sound("whoosh_heavy"));
     barrage.push_back(K(upper, 16));
     barrage.push_back(K(guard, 4));
@@ -135,7 +135,7 @@ inline void addSupers(MoveSet& set) {
              .sound("whoosh_medium"),
          K(flip, 6),
          K(stomp, 8)
-             .strike({J::Knee0, J::Ankle0, J::Toe0}, {14, 30, 12, {2, 3}, true}, 7)
+             .strike({J::Knee0, J::Ankle0, J::Toe0}, {14, 30, 12, {2, 0.5f}, true}, 7)
              .sound("whoosh_heavy"),
          K(stomp, 20)});
 }
@@ -152,14 +152,14 @@ inline void addGrabs(MoveSet& set) {
     set["Throw"] =
         makeMove(cat::Grab, join(starts::standing, {cat::Normal}),
                  {K(guard, 1), K(reach, 2).sound("whoosh_light"),
-                  K(hold, 2).strike(hands, {16, 40, 0, {3, 5}, true}, 4), K(hold, 16), K(guard, 3)});
+                  K(hold, 2).strike(hands, {16, 40, 0, {3, 2.5f}, true}, 4), K(hold, 16), K(guard, 3)});
     // 63214C: a slower lunging grab that hurts more.
     Pose lungeReach = lunge(10, 0.35f);
     lungeReach.arm(0, {36, 48}).arm(1, {32, 50});
     // The motion passes through the crouch: the grab must start from there too.
     set["CommandGrab"] = makeMove(cat::Grab, join(starts::standing, starts::crouching),
                                   {K(guard, 2), K(lungeReach, 3).sound("whoosh_medium"),
-                                   K(lungeReach, 2).strike(hands, {24, 40, 0, {2, 6}, true}, 5),
+                                   K(lungeReach, 2).strike(hands, {24, 40, 0, {2, 2.5f}, true}, 5),
                                    K(lungeReach, 20), K(guard, 4)});
     // A+B in the air: grabs whatever is below and in front.
     Pose airReach = airTuck(0.3f);

@@ -72,10 +72,13 @@ inline Pose crouchGuard() {
 inline Animation knockDown() {
     Pose rising = recoil(1);
     rising.spin(0.6f);
+    // The body drifts forwards of the position as it turns over, so it lands where it lies.
     Pose top = airTuck(1);
-    top.spin(1.3f).shift({-6, 12});
+    top.spin(1.3f).shift({0, 12});
+    rearAt(top, -16);
     Pose falling = airTuck(1);
-    falling.spin(1.5f).shift({-8, 0});
+    falling.spin(1.5f);
+    rearAt(falling, -4);
     Pose flat = lying();
     // Frames 3, 4, 11 and 14 are where the simulation holds the body in flight and on the floor.
     return makeMove(MoveCategory::KnockDown, {},
@@ -84,13 +87,14 @@ inline Animation knockDown() {
                      K(flat, 3).invulnerable().sound("land")});
 }
 
+// A backward roll over the shoulders from where the body lies to a crouch at the position.
 inline Animation getUp() {
-    Pose sit = lying();
-    sit.spin(-0.7f).ground();
     Pose kneel = crouch();
     kneel.arm(0, {16, 30}).arm(1, {4, 20});
     return makeMove(MoveCategory::GetUp, {},
-                    {K(lying(), 6).invulnerable(), K(sit, 6).invulnerable(), K(kneel, 8), K(stance(), 1)});
+                    {K(lying(), 4).invulnerable(), K(backRoll(0), 3).invulnerable(),
+                     K(backRoll(0.5f), 3).invulnerable(), K(backRoll(1), 3).invulnerable(), K(kneel, 7),
+                     K(stance(), 1)});
 }
 
 inline Animation taunt() {
