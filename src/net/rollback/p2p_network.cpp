@@ -85,6 +85,7 @@ void P2PSession::onSync(Peer& peer, const Message& message) {
     }
     if (peer.phase != Peer::Phase::Syncing || message.sync.nonce != peer.syncNonce) return;
     peer.syncRoundTrips++;
+    peer.syncNonce = 0;
     GGPOEvent event{};
     if (peer.syncRoundTrips < HandshakeRoundTrips) {
         event.code = GGPO_EVENTCODE_SYNCHRONIZING_WITH_PEER;
@@ -165,7 +166,8 @@ void P2PSession::send(Peer& peer, const Message& message) {
 }
 
 void P2PSession::sendSyncRequest(Peer& peer) {
-    peer.syncNonce = nonce();
+    // A retry repeats the question, so that a reply slower than the retry still counts.
+    if (peer.syncNonce == 0) peer.syncNonce = nonce();
     peer.lastSyncSendMs = now();
     Message request;
     request.kind = Kind::SyncRequest;

@@ -1,0 +1,70 @@
+// Peers over a bad network: for each condition, several thousand frames of random inputs, and
+// every peer must reach the reference state at every frame all of them have confirmed, never
+// run more than the prediction window ahead, and give every state block back.
+// The full matrix carries the label soak; the unit run plays a few corners of it.
+
+#include "support/session_harness.h"
+
+#include <cstdio>
+#include <string>
+
+namespace rollback_test {
+namespace {
+struct Condition {
+    int roundTripMs;
+    int jitterMs;
+    double loss;
+    bool shuffle; // reordering and duplication
+};
+
+std::string describe(int players, const Condition& c) {
+    char text[96];
+    std::snprintf(text, sizeof text, "%dP rtt %3d jitter %2d loss %2.0f%%%s", players, c.roundTripMs, c.jitterMs,
+                  c.loss * 100, c.shuffle ? " reorder+dup" : "");
+    return text;
+}
+
+void playCondition(int players, const Condition& c, int frames, uint32_t seed) {
+    SCOPED_TRACE(describe(players, c));
+    MatchOptions options;
+    options.players = players;
+    options.seed = seed;
+    options.link.latencyMs = c.roundTripMs / 2;
+    options.link.jitterMs = c.jitterMs;
+    options.link.loss = c.loss;
+    options.link.reorder = c.shuffle ? 0.05 : 0;
+    options.link.duplicate = c.shuffle ? 0.05 : 0;
+    Match match(options);
+    ASSERT_TRUE(match.runUntil(frames)) << "the peers stopped advancing";
+    EXPECT_TRUE(match.agreesWithReference());
+    EXPECT_LE(match.maxLead, GGPO_MAX_PREDICTION_FRAMES + 1);
+    for (auto& peer : match.peers)
+        EXPECT_EQ(countEvents(*peer, GGPO_EVENTCODE_DISCONNECTED_FROM_PEER), 0) << "peer " << peer->index;
+    const MatchReport report = match.report();
+    EXPECT_LE(report.longestRollback, GGPO_MAX_PREDICTION_FRAMES);
+    std::printf("%s\n", report.row(describe(players, c)).c_str());
+    EXPECT_TRUE(match.closeCleanly());
+}
+
+TEST(RollbackMatrix, CornersOfTheBadNetwork) {
+    const Condition corners[] = {
+        {0, 0, 0, false},
+        {150, 20, 0.05, true},
+        {300, 20, 0.20, true},
+    };
+    for (const int players : {2, 4})
+        for (const Condition& c : corners)
+            playCondition(players, c, 1500, 11);
+}
+
+TEST(RollbackMatrixSoak, EveryConditionForFiveThousandFrames) {
+    std::printf("| condition | rollbacks/s | longest | stalled | bytes/s/peer | max lead |\n");
+    for (const int players : {2, 4})
+        for (const int roundTrip : {0, 60, 150, 300})
+            for (const double loss : {0.0, 0.05, 0.20})
+                for (const bool shuffle : {false, true})
+                    playCondition(players, {roundTrip, shuffle ? 20 : 0, loss, shuffle}, 5000,
+                                  static_cast<uint32_t>(roundTrip * 100 + loss * 1000 + players + shuffle));
+}
+} // namespace
+} // namespace rollback_test
