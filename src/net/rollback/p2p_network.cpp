@@ -11,6 +11,7 @@ namespace {
 // How far ahead of our own frame a peer's input may reach: the prediction window on its side
 // plus its frame delay and a generous margin for time-sync drift.
 constexpr int32_t MaxInputLead = 64;
+constexpr uint16_t NoEcho = 0xFFFF;
 
 uint32_t nonce() {
     static std::minstd_rand generator(std::random_device{}());
@@ -66,7 +67,6 @@ void P2PSession::receive(const uint8_t* data, int length, uint32_t ip, uint16_t 
         onInput(*peer, message.input);
         break;
     case Kind::QualityReport:
-    case Kind::QualityReply:
         onQuality(*peer, message);
         break;
     case Kind::KeepAlive:
@@ -133,16 +133,14 @@ void P2PSession::onInput(Peer& peer, const InputBody& body) {
 
 void P2PSession::onQuality(Peer& peer, const Message& message) {
     const uint32_t t = now();
-    if (message.kind == Kind::QualityReply) {
-        const uint32_t roundTrip = t - message.quality.stamp;
+    // The report echoes our last stamp: the round trip is its age less the time it was held.
+    if (message.quality.echoHeldMs != NoEcho) {
+        const uint32_t roundTrip = t - message.quality.echoStamp - message.quality.echoHeldMs;
         if (roundTrip < 10000) peer.roundTripMs = static_cast<int>(roundTrip);
-        return;
     }
-    Message reply;
-    reply.kind = Kind::QualityReply;
-    reply.quality.stamp = message.quality.stamp;
-    send(peer, reply);
-
+    peer.echoStamp = message.quality.stamp;
+    peer.echoReceivedMs = t;
+    peer.hasEcho = true;
     peer.remoteFrame = message.quality.frame;
     peer.remoteChecksumFrame = message.quality.checksumFrame;
     peer.remoteChecksum = message.quality.checksum;
@@ -211,6 +209,9 @@ void P2PSession::runTimers(Peer& peer, uint32_t t) {
         Message report;
         report.kind = Kind::QualityReport;
         report.quality.stamp = t;
+        report.quality.echoStamp = peer.echoStamp;
+        report.quality.echoHeldMs =
+            peer.hasEcho ? static_cast<uint16_t>(std::min<uint32_t>(t - peer.echoReceivedMs, NoEcho - 1)) : NoEcho;
         report.quality.frame = frame_;
         report.quality.advantage =
             static_cast<int8_t>(std::clamp(std::lround(peer.averageLocalAdvantage()), -127l, 127l));

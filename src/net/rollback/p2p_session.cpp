@@ -268,8 +268,9 @@ void P2PSession::recommendTimeSync(uint32_t t) {
         if (peer.advantageCount < MinAdvantageSamples) return;
         ahead = std::max(ahead, (peer.averageLocalAdvantage() - peer.averageRemoteAdvantage()) / 2);
     }
+    // Below a frame and a half it is the noise of reading the network once a frame.
+    if (ahead < 1.5f) return;
     const int frames = static_cast<int>(std::lround(ahead));
-    if (frames < 1) return;
     lastTimeSyncMs_ = t;
     for (Peer& peer : peers_)
         peer.advantageCount = 0; // judge the next time on samples taken after the game slowed down

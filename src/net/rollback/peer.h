@@ -9,9 +9,11 @@
 
 namespace rollback {
 
-// Samples kept for the time sync; a recommendation needs at least MinSamples of them.
-inline constexpr int AdvantageSamples = 32;
-inline constexpr int MinAdvantageSamples = 10;
+// Samples kept for the time sync, one per quality report: the last 1.6 s, so that the average
+// follows a hitch instead of remembering how things stood before it. A recommendation waits for
+// a full window.
+inline constexpr int AdvantageSamples = 8;
+inline constexpr int MinAdvantageSamples = AdvantageSamples;
 
 class Peer {
 public:
@@ -42,6 +44,9 @@ public:
     // Quality and time sync.
     uint32_t lastQualityMs = 0;
     int roundTripMs = 0;
+    uint32_t echoStamp = 0; // the peer's last stamp, sent back in our next report
+    uint32_t echoReceivedMs = 0;
+    bool hasEcho = false;
     int32_t remoteFrame = 0;
     float localAdvantage[AdvantageSamples] = {};
     float remoteAdvantage[AdvantageSamples] = {};

@@ -19,6 +19,17 @@ public:
         bytes(b, 4);
     }
     void i32(int32_t v) { u32(static_cast<uint32_t>(v)); }
+    void u16(uint16_t v) {
+        const uint8_t b[2] = {uint8_t(v), uint8_t(v >> 8)};
+        bytes(b, 2);
+    }
+    void varint(uint64_t v) {
+        while (v >= 0x80) {
+            u8(static_cast<uint8_t>(v | 0x80));
+            v >>= 7;
+        }
+        u8(static_cast<uint8_t>(v));
+    }
     void bytes(const void* data, int n) {
         if (length_ + n > capacity_) {
             full_ = true;
@@ -51,6 +62,34 @@ public:
         return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
     }
     int32_t i32() { return static_cast<int32_t>(u32()); }
+    uint16_t u16() {
+        uint8_t b[2] = {};
+        bytes(b, 2);
+        return static_cast<uint16_t>(b[0] | b[1] << 8);
+    }
+    // Minimal encodings only, at most `maxBytes` long: one value, one way to write it.
+    uint64_t varint(int maxBytes) {
+        uint64_t v = 0;
+        for (int i = 0; i < maxBytes; i++) {
+            const uint8_t b = u8();
+            if (bad_ || (i == 9 && b > 1)) { // nothing beyond 64 bits
+                bad_ = true;
+                return 0;
+            }
+            v |= static_cast<uint64_t>(b & 0x7F) << (7 * i);
+            if (!(b & 0x80)) {
+                if (b == 0 && i > 0) bad_ = true;
+                return v;
+            }
+        }
+        bad_ = true;
+        return 0;
+    }
+    int32_t frame() {
+        const uint64_t v = varint(5);
+        if (v > static_cast<uint64_t>(MaxFrame)) bad_ = true;
+        return bad_ ? 0 : static_cast<int32_t>(v);
+    }
     void bytes(void* out, int n) {
         if (n > length_ - at_) {
             bad_ = true;
@@ -70,51 +109,68 @@ private:
     bool bad_ = false;
 };
 
-bool frameInRange(int32_t frame) {
-    return frame >= 0 && frame <= MaxFrame;
+uint64_t toInteger(const uint8_t* input, int size) {
+    uint64_t v = 0;
+    for (int i = 0; i < size; i++)
+        v |= static_cast<uint64_t>(input[i]) << (8 * i);
+    return v;
+}
+
+void fromInteger(uint64_t v, uint8_t* input, int size) {
+    for (int i = 0; i < size; i++)
+        input[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
 void writeInput(Writer& w, const InputBody& body, int players, int inputSize) {
-    w.i32(body.ackFrame);
-    w.i32(body.startFrame);
+    w.varint(static_cast<uint32_t>(body.ackFrame));
+    w.varint(static_cast<uint32_t>(body.startFrame));
     w.u8(static_cast<uint8_t>(body.count));
     w.u8(body.disconnectedMask);
     for (int p = 0; p < players; p++)
-        if (body.disconnectedMask & (1u << p)) w.i32(body.disconnectFrame[p]);
+        if (body.disconnectedMask & (1u << p)) w.varint(static_cast<uint32_t>(body.disconnectFrame[p]));
     // Inputs mostly repeat from frame to frame: a bit per input says "same as the one before",
     // and only the others are written out.
     uint8_t repeats[(MaxInputsPerDatagram + 7) / 8] = {};
     for (int i = 1; i < body.count; i++)
         if (std::memcmp(body.inputs[i], body.inputs[i - 1], inputSize) == 0) repeats[i / 8] |= 1u << (i % 8);
     w.bytes(repeats, (body.count + 7) / 8);
-    for (int i = 0; i < body.count; i++)
-        if (!(repeats[i / 8] & (1u << (i % 8)))) w.bytes(body.inputs[i], inputSize);
+    // A changed input is written as its difference (XOR) from the one before: few bits flip.
+    uint64_t previous = 0;
+    for (int i = 0; i < body.count; i++) {
+        const uint64_t value = toInteger(body.inputs[i], inputSize);
+        if (!(repeats[i / 8] & (1u << (i % 8)))) w.varint(value ^ previous);
+        previous = value;
+    }
 }
 
 bool readInput(Reader& r, InputBody& body, int players, int inputSize) {
-    body.ackFrame = r.i32();
-    body.startFrame = r.i32();
+    body.ackFrame = r.frame();
+    body.startFrame = r.frame();
     body.count = r.u8();
     body.disconnectedMask = r.u8();
-    if (!r.good() || !frameInRange(body.ackFrame) || !frameInRange(body.startFrame)) return false;
+    if (!r.good()) return false;
     if (body.count > MaxInputsPerDatagram || body.startFrame > MaxFrame - body.count) return false;
     if (body.disconnectedMask >> players) return false;
     for (int p = 0; p < players; p++) {
         body.disconnectFrame[p] = 0;
         if (!(body.disconnectedMask & (1u << p))) continue;
-        body.disconnectFrame[p] = r.i32();
-        if (!frameInRange(body.disconnectFrame[p])) return false;
+        body.disconnectFrame[p] = r.frame();
+        if (!r.good()) return false;
     }
     uint8_t repeats[(MaxInputsPerDatagram + 7) / 8] = {};
     r.bytes(repeats, (body.count + 7) / 8);
     if (!r.good() || (repeats[0] & 1u)) return false; // the first input has nothing to repeat
     // Bits past the count must be clear: one datagram, one way to write it.
     if (body.count % 8 && (repeats[body.count / 8] >> (body.count % 8))) return false;
+    const uint64_t limit = inputSize == 8 ? ~0ull : (1ull << (8 * inputSize)) - 1;
+    uint64_t previous = 0;
     for (int i = 0; i < body.count; i++) {
-        if (repeats[i / 8] & (1u << (i % 8)))
-            std::memcpy(body.inputs[i], body.inputs[i - 1], inputSize);
-        else
-            r.bytes(body.inputs[i], inputSize);
+        if (!(repeats[i / 8] & (1u << (i % 8)))) {
+            const uint64_t difference = r.varint(10);
+            if (!r.good() || difference > limit) return false;
+            previous ^= difference;
+        }
+        fromInteger(previous, body.inputs[i], inputSize);
     }
     return r.good();
 }
@@ -137,13 +193,12 @@ int encode(const Message& message, int players, int inputSize, uint8_t* out, int
         break;
     case Kind::QualityReport:
         w.u32(message.quality.stamp);
-        w.i32(message.quality.frame);
+        w.u32(message.quality.echoStamp);
+        w.u16(message.quality.echoHeldMs);
+        w.varint(static_cast<uint32_t>(message.quality.frame));
         w.u8(static_cast<uint8_t>(message.quality.advantage));
-        w.i32(message.quality.checksumFrame);
+        w.varint(static_cast<uint32_t>(message.quality.checksumFrame + 1)); // -1 (none) travels as 0
         w.i32(message.quality.checksum);
-        break;
-    case Kind::QualityReply:
-        w.u32(message.quality.stamp);
         break;
     case Kind::KeepAlive:
         break;
@@ -168,15 +223,12 @@ bool decode(const uint8_t* data, int length, int players, int inputSize, Message
         break;
     case uint8_t(Kind::QualityReport):
         out->quality.stamp = r.u32();
-        out->quality.frame = r.i32();
+        out->quality.echoStamp = r.u32();
+        out->quality.echoHeldMs = r.u16();
+        out->quality.frame = r.frame();
         out->quality.advantage = static_cast<int8_t>(r.u8());
-        out->quality.checksumFrame = r.i32();
+        out->quality.checksumFrame = r.frame() - 1;
         out->quality.checksum = r.i32();
-        if (!frameInRange(out->quality.frame)) return false;
-        if (out->quality.checksumFrame != -1 && !frameInRange(out->quality.checksumFrame)) return false;
-        break;
-    case uint8_t(Kind::QualityReply):
-        out->quality.stamp = r.u32();
         break;
     case uint8_t(Kind::KeepAlive):
         break;

@@ -4,7 +4,8 @@
 //
 // Every datagram starts with the same 8 bytes: 'S' 'R', the protocol version, the kind, and the
 // sender's magic number (a random number each session picks at start, so that datagrams of an
-// earlier session on the same port are told apart). Integers are little-endian.
+// earlier session on the same port are told apart). Fixed-size integers are little-endian; frame
+// numbers and inputs travel as LEB128 varints, since they are small and sent sixty times a second.
 
 #include <cstdint>
 
@@ -23,8 +24,7 @@ enum class Kind : uint8_t {
     SyncReply = 2,
     Input = 3,
     QualityReport = 4,
-    QualityReply = 5,
-    KeepAlive = 6,
+    KeepAlive = 5,
 };
 
 struct SyncBody {
@@ -42,10 +42,14 @@ struct InputBody {
     uint8_t inputs[MaxInputsPerDatagram][MaxInputBytes] = {};
 };
 
-// Sent a few times a second: a clock stamp to measure the round trip, the sender's frame and
-// how far it believes it is ahead, and its latest confirmed checksum.
+// Sent a few times a second: a clock stamp, the echo of the last stamp received from the
+// receiver with how long it was held (so the receiver can measure the round trip without a reply
+// of its own), the sender's frame and how far it believes it is ahead, and its latest confirmed
+// checksum.
 struct QualityBody {
     uint32_t stamp = 0;
+    uint32_t echoStamp = 0;
+    uint16_t echoHeldMs = 0; // 0xFFFF: no stamp to echo yet
     int32_t frame = 0;
     int8_t advantage = 0;
     int32_t checksumFrame = -1; // -1: none yet
@@ -57,7 +61,7 @@ struct Message {
     uint32_t magic = 0;
     SyncBody sync;       // SyncRequest, SyncReply
     InputBody input;     // Input
-    QualityBody quality; // QualityReport; QualityReply uses only the stamp
+    QualityBody quality; // QualityReport
 };
 
 // Writes `message` for a session of `players` players with `inputSize`-byte inputs; answers the

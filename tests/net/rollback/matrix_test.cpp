@@ -58,7 +58,7 @@ TEST(RollbackMatrix, CornersOfTheBadNetwork) {
 }
 
 TEST(RollbackMatrixSoak, EveryConditionForFiveThousandFrames) {
-    std::printf("| condition | rollbacks/s | longest | stalled | bytes/s/peer | max lead |\n");
+    std::printf("| condition | rollbacks/s | longest | stalled | bytes/s to each peer | max lead |\n");
     for (const int players : {2, 4})
         for (const int roundTrip : {0, 60, 150, 300})
             for (const double loss : {0.0, 0.05, 0.20})

@@ -170,6 +170,7 @@ bool TestPeer::onEvent(GGPOEvent* event) {
     TestPeer& self = *current;
     self.events.push_back(*event);
     self.eventTimes.push_back(0);
+    self.eventLeads.push_back(0);
     if (event->code == GGPO_EVENTCODE_TIMESYNC) self.nextFrameMs += event->u.timesync.frames_ahead * 1000.0 / 60.0;
     return true;
 }
@@ -213,8 +214,13 @@ void Match::tickNext() {
     if (at > network.now()) network.advanceTo(at);
     const size_t before = next->events.size();
     next->tick();
-    for (size_t k = before; k < next->events.size(); k++)
+    int32_t slowest = INT32_MAX;
+    for (auto& peer : peers)
+        if (peer.get() != next) slowest = std::min(slowest, peer->frame);
+    for (size_t k = before; k < next->events.size(); k++) {
         next->eventTimes[k] = network.now();
+        next->eventLeads[k] = next->frame - slowest;
+    }
     next->nextFrameMs += 1000.0 / 60.0;
     for (auto& a : peers)
         for (auto& b : peers)
@@ -306,7 +312,8 @@ MatchReport Match::report() const {
         r.bytesPerSecondPerPeer += static_cast<double>(network.bytesSent(peer->address));
     }
     r.rollbacksPerSecond = rollbacks / r.seconds / static_cast<double>(peers.size());
-    r.bytesPerSecondPerPeer /= r.seconds * static_cast<double>(peers.size());
+    // Per link: what one peer sends to one other peer.
+    r.bytesPerSecondPerPeer /= r.seconds * static_cast<double>(peers.size()) * static_cast<double>(peers.size() - 1);
     r.maxLead = maxLead;
     return r;
 }

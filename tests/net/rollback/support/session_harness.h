@@ -103,6 +103,7 @@ public:
     std::vector<uint32_t> inputAt;   // the local input used at each session frame
     std::vector<GGPOEvent> events;
     std::vector<uint32_t> eventTimes;
+    std::vector<int32_t> eventLeads; // frames ahead of the slowest other peer when raised
     double nextFrameMs = 0;
     uint32_t lastDisconnectFlags = 0;
     bool skipInput = false; // idle only, as a peer whose game has stopped adding input
