@@ -211,7 +211,8 @@ void P2PSession::runTimers(Peer& peer, uint32_t t) {
         report.quality.stamp = t;
         report.quality.echoStamp = peer.echoStamp;
         report.quality.echoHeldMs =
-            peer.hasEcho ? static_cast<uint16_t>(std::min<uint32_t>(t - peer.echoReceivedMs, NoEcho - 1)) : NoEcho;
+            peer.hasEcho ? static_cast<uint16_t>(std::min<uint32_t>(t - peer.echoReceivedMs, NoEcho - 1))
+                         : NoEcho;
         report.quality.frame = frame_;
         report.quality.advantage =
             static_cast<int8_t>(std::clamp(std::lround(peer.averageLocalAdvantage()), -127l, 127l));

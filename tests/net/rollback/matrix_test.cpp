@@ -19,8 +19,8 @@ struct Condition {
 
 std::string describe(int players, const Condition& c) {
     char text[96];
-    std::snprintf(text, sizeof text, "%dP rtt %3d jitter %2d loss %2.0f%%%s", players, c.roundTripMs, c.jitterMs,
-                  c.loss * 100, c.shuffle ? " reorder+dup" : "");
+    std::snprintf(text, sizeof text, "%dP rtt %3d jitter %2d loss %2.0f%%%s", players, c.roundTripMs,
+                  c.jitterMs, c.loss * 100, c.shuffle ? " reorder+dup" : "");
     return text;
 }
 

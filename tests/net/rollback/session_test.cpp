@@ -32,11 +32,13 @@ TEST(RollbackSession, HandshakeRaisesItsEventsInOrderThenRuns) {
     Match match(options);
     ASSERT_TRUE(match.runUntil(60));
     for (auto& peer : match.peers) {
-        const std::vector<GGPOEventCode> expected = {
-            GGPO_EVENTCODE_CONNECTED_TO_PEER,      GGPO_EVENTCODE_SYNCHRONIZING_WITH_PEER,
-            GGPO_EVENTCODE_SYNCHRONIZING_WITH_PEER, GGPO_EVENTCODE_SYNCHRONIZING_WITH_PEER,
-            GGPO_EVENTCODE_SYNCHRONIZING_WITH_PEER, GGPO_EVENTCODE_SYNCHRONIZED_WITH_PEER,
-            GGPO_EVENTCODE_RUNNING};
+        const std::vector<GGPOEventCode> expected = {GGPO_EVENTCODE_CONNECTED_TO_PEER,
+                                                     GGPO_EVENTCODE_SYNCHRONIZING_WITH_PEER,
+                                                     GGPO_EVENTCODE_SYNCHRONIZING_WITH_PEER,
+                                                     GGPO_EVENTCODE_SYNCHRONIZING_WITH_PEER,
+                                                     GGPO_EVENTCODE_SYNCHRONIZING_WITH_PEER,
+                                                     GGPO_EVENTCODE_SYNCHRONIZED_WITH_PEER,
+                                                     GGPO_EVENTCODE_RUNNING};
         std::vector<GGPOEventCode> seen = codes(*peer);
         seen.resize(std::min(seen.size(), expected.size()));
         EXPECT_EQ(seen, expected) << "peer " << peer->index;
@@ -88,7 +90,8 @@ TEST_P(SilentPeer, IsInterruptedNearTheNoticeAndDroppedNearTheTimeoutOrResumes) 
     for (int p : {0, 1}) {
         const TestPeer& peer = *match.peers[p];
         uint32_t interruptedAt = 0, droppedAt = 0;
-        const GGPOEvent* interrupted = firstEvent(peer, GGPO_EVENTCODE_CONNECTION_INTERRUPTED, &interruptedAt);
+        const GGPOEvent* interrupted =
+            firstEvent(peer, GGPO_EVENTCODE_CONNECTION_INTERRUPTED, &interruptedAt);
         ASSERT_NE(interrupted, nullptr) << "peer " << p;
         EXPECT_EQ(interrupted->u.connection_interrupted.player, 3);
         // The silence starts with the last datagram heard, a frame or so before the cut.
@@ -210,7 +213,8 @@ TEST(RollbackSession, RepeatingOnlyTheDirectionBitsSavesRollbacks) {
         ASSERT_EQ(ggpo_get_network_stats(match.peers[0]->session, 2, &stats), GGPO_OK);
         rollbacks[mask == 0xFu] = stats.session.rollbacks;
     }
-    EXPECT_LT(rollbacks[1], rollbacks[0] * 3 / 4) << "full " << rollbacks[0] << ", directions " << rollbacks[1];
+    EXPECT_LT(rollbacks[1], rollbacks[0] * 3 / 4)
+        << "full " << rollbacks[0] << ", directions " << rollbacks[1];
 }
 
 TEST(RollbackSession, FrameDelayHoldsTheLocalInputBackAndSavesRollbacks) {

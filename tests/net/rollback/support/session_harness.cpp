@@ -56,15 +56,9 @@ InputScript randomScript(uint32_t seed) {
 TestPeer* TestPeer::current = nullptr;
 
 TestPeer::TestPeer(int index_, const MatchOptions& options_, VirtualNetwork& network)
-    : index(index_), address{0x0A000001u + static_cast<uint32_t>(index_), 7000}, game(options_.makeGame(index_)),
-      options(options_) {
-    GGPOSessionCallbacks callbacks{};
-    callbacks.begin_game = beginGame;
-    callbacks.save_game_state = saveState;
-    callbacks.load_game_state = loadState;
-    callbacks.free_buffer = freeBuffer;
-    callbacks.advance_frame = advanceFrame;
-    callbacks.on_event = onEvent;
+    : index(index_), address{0x0A000001u + static_cast<uint32_t>(index_), 7000},
+      game(options_.makeGame(index_)), options(options_) {
+    GGPOSessionCallbacks callbacks = TestPeer::callbacks();
     current = this;
     const GGPOTransport transport = network.attach(address);
     EXPECT_EQ(ggpo_start_session_with_transport(&session, &callbacks, "test", options.players, 4, &transport),
@@ -88,6 +82,17 @@ TestPeer::TestPeer(int index_, const MatchOptions& options_, VirtualNetwork& net
     if (options.frameDelay) {
         EXPECT_EQ(ggpo_set_frame_delay(session, handles[index], options.frameDelay), GGPO_OK);
     }
+}
+
+GGPOSessionCallbacks TestPeer::callbacks() {
+    GGPOSessionCallbacks cb{};
+    cb.begin_game = beginGame;
+    cb.save_game_state = saveState;
+    cb.load_game_state = loadState;
+    cb.free_buffer = freeBuffer;
+    cb.advance_frame = advanceFrame;
+    cb.on_event = onEvent;
+    return cb;
 }
 
 TestPeer::~TestPeer() {
@@ -171,13 +176,14 @@ bool TestPeer::onEvent(GGPOEvent* event) {
     self.events.push_back(*event);
     self.eventTimes.push_back(0);
     self.eventLeads.push_back(0);
-    if (event->code == GGPO_EVENTCODE_TIMESYNC) self.nextFrameMs += event->u.timesync.frames_ahead * 1000.0 / 60.0;
+    if (event->code == GGPO_EVENTCODE_TIMESYNC)
+        self.nextFrameMs += event->u.timesync.frames_ahead * 1000.0 / 60.0;
     return true;
 }
 
 int countEvents(const TestPeer& peer, GGPOEventCode code) {
-    return static_cast<int>(
-        std::count_if(peer.events.begin(), peer.events.end(), [&](const GGPOEvent& e) { return e.code == code; }));
+    return static_cast<int>(std::count_if(peer.events.begin(), peer.events.end(),
+                                          [&](const GGPOEvent& e) { return e.code == code; }));
 }
 
 std::string MatchReport::row(const std::string& condition) const {
@@ -197,8 +203,9 @@ Match::Match(MatchOptions options_) : options(std::move(options_)), network(opti
     std::mt19937 random(options.seed * 7919u + 1u);
     for (int i = 0; i < options.players; i++) {
         peers.push_back(std::make_unique<TestPeer>(i, options, network));
-        peers.back()->nextFrameMs =
-            options.startSpreadMs > 0 ? std::uniform_int_distribution<int>(0, options.startSpreadMs)(random) : 0;
+        peers.back()->nextFrameMs = options.startSpreadMs > 0
+                                        ? std::uniform_int_distribution<int>(0, options.startSpreadMs)(random)
+                                        : 0;
     }
 }
 
@@ -274,7 +281,8 @@ int32_t Match::settledFrame() const {
         for (auto& peer : peers) {
             if (peer->checksumAt.size() <= static_cast<size_t>(f) || peer->checksumAt[f] != expected)
                 return ::testing::AssertionFailure()
-                       << "peer " << peer->index << " differs from the reference at frame " << f << " of " << settled;
+                       << "peer " << peer->index << " differs from the reference at frame " << f << " of "
+                       << settled;
         }
         uint32_t inputs[4] = {};
         for (auto& peer : peers)
@@ -313,7 +321,8 @@ MatchReport Match::report() const {
     }
     r.rollbacksPerSecond = rollbacks / r.seconds / static_cast<double>(peers.size());
     // Per link: what one peer sends to one other peer.
-    r.bytesPerSecondPerPeer /= r.seconds * static_cast<double>(peers.size()) * static_cast<double>(peers.size() - 1);
+    r.bytesPerSecondPerPeer /=
+        r.seconds * static_cast<double>(peers.size()) * static_cast<double>(peers.size() - 1);
     r.maxLead = maxLead;
     return r;
 }
@@ -322,7 +331,8 @@ MatchReport Match::report() const {
     for (auto& peer : peers) {
         peer->close();
         if (peer->liveBuffers != 0)
-            return ::testing::AssertionFailure() << "peer " << peer->index << " leaked " << peer->liveBuffers << " states";
+            return ::testing::AssertionFailure()
+                   << "peer " << peer->index << " leaked " << peer->liveBuffers << " states";
     }
     if (network.closedTransports() != static_cast<int>(peers.size()))
         return ::testing::AssertionFailure() << network.closedTransports() << " transports closed";

@@ -87,6 +87,8 @@ public:
     // The advance-frame callback's work, also done by tick for a normal frame.
     void advance();
     void close();
+    // The callbacks a session of this peer is started with.
+    static GGPOSessionCallbacks callbacks();
 
     int index;
     VirtualNetwork::Address address;

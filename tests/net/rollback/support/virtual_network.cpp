@@ -50,7 +50,8 @@ void VirtualNetwork::send(Node& from, const void* data, int length, Address to) 
     }
 }
 
-int VirtualNetwork::sendTo(void* context, const void* data, int length, unsigned int ip, unsigned short port) {
+int VirtualNetwork::sendTo(void* context, const void* data, int length, unsigned int ip,
+                           unsigned short port) {
     auto* node = static_cast<Node*>(context);
     node->network->send(*node, data, length, {ip, port});
     return length;

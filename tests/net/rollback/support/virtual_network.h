@@ -16,11 +16,11 @@
 namespace rollback_test {
 
 struct LinkConditions {
-    int latencyMs = 0;     // one way
-    int jitterMs = 0;      // added delay drawn from 0..jitterMs
-    double loss = 0;       // share of datagrams lost
-    double duplicate = 0;  // share delivered twice
-    double reorder = 0;    // share held back by one to three frames, behind later ones
+    int latencyMs = 0;    // one way
+    int jitterMs = 0;     // added delay drawn from 0..jitterMs
+    double loss = 0;      // share of datagrams lost
+    double duplicate = 0; // share delivered twice
+    double reorder = 0;   // share held back by one to three frames, behind later ones
 };
 
 class VirtualNetwork {
@@ -33,7 +33,9 @@ public:
     GGPOTransport attach(Address address);
     // Conditions of every link, or of the link from -> to.
     void setConditions(const LinkConditions& conditions) { defaults_ = conditions; }
-    void setConditions(Address from, Address to, const LinkConditions& conditions) { links_[{from, to}] = conditions; }
+    void setConditions(Address from, Address to, const LinkConditions& conditions) {
+        links_[{from, to}] = conditions;
+    }
     // A node cut off: nothing it sends arrives, nothing sent to it arrives.
     void setSilent(Address node, bool silent);
     // A datagram from somewhere else, straight into `to`'s queue.
