@@ -6,29 +6,45 @@ target_include_directories(skirmora_rollback PUBLIC ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(skirmora_core PUBLIC skirmora_rollback)
 
 if(SKIRMORA_TESTS)
-  # Fast tests (label unit) and the full network matrix (label soak, run by hand).
-  file(GLOB ROLLBACK_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/net/rollback/*_test.cpp)
+  # The in-memory network, the test game and the peer harness; the real-match test of the unit
+  # binary uses them too.
   file(GLOB ROLLBACK_SUPPORT_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/net/rollback/support/*.cpp)
-  if(ROLLBACK_TEST_SOURCES)
-    add_executable(skirmora_rollback_tests ${ROLLBACK_TEST_SOURCES} ${ROLLBACK_SUPPORT_SOURCES})
-    target_include_directories(skirmora_rollback_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-    target_link_libraries(skirmora_rollback_tests PRIVATE skirmora_rollback GTest::gtest GTest::gtest_main
-                          Threads::Threads)
-    if(SKIRMORA_SANITIZE)
-      target_sources(skirmora_rollback_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/sanitizer_defaults.cpp)
-    endif()
-    gtest_discover_tests(skirmora_rollback_tests
-      TEST_FILTER "-*Soak*"
-      WORKING_DIRECTORY ${TEST_RUNTIME}
-      DISCOVERY_MODE PRE_TEST
-      DISCOVERY_TIMEOUT 60
-      PROPERTIES LABELS unit TIMEOUT 600)
-    gtest_discover_tests(skirmora_rollback_tests
-      TEST_FILTER "*Soak*"
-      TEST_SUFFIX ".soak"
-      WORKING_DIRECTORY ${TEST_RUNTIME}
-      DISCOVERY_MODE PRE_TEST
-      DISCOVERY_TIMEOUT 60
-      PROPERTIES LABELS soak TIMEOUT 3600)
+  add_library(rollback_test_support STATIC ${ROLLBACK_SUPPORT_SOURCES})
+  target_include_directories(rollback_test_support PUBLIC ${CMAKE_SOURCE_DIR}/tests/net/rollback ${CMAKE_SOURCE_DIR}/tests)
+  target_link_libraries(rollback_test_support PUBLIC skirmora_rollback GTest::gtest)
+  if(TARGET skirmora_unit_tests)
+    target_link_libraries(skirmora_unit_tests PRIVATE rollback_test_support)
   endif()
+
+  # One peer of the multi-process loopback tests.
+  add_executable(rollback_loopback_peer ${CMAKE_SOURCE_DIR}/tests/net/rollback/loopback_peer.cpp)
+  target_link_libraries(rollback_loopback_peer PRIVATE rollback_test_support)
+  if(SKIRMORA_SANITIZE)
+    target_sources(rollback_loopback_peer PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/sanitizer_defaults.cpp)
+  endif()
+
+  # Fast tests (label unit) and the full network matrix and long loopback runs (label soak,
+  # run by hand: ctest -L soak).
+  file(GLOB ROLLBACK_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/net/rollback/*_test.cpp)
+  add_executable(skirmora_rollback_tests ${ROLLBACK_TEST_SOURCES})
+  target_link_libraries(skirmora_rollback_tests PRIVATE rollback_test_support GTest::gtest_main Threads::Threads)
+  target_compile_definitions(skirmora_rollback_tests PRIVATE
+    ROLLBACK_LOOPBACK_PEER="$<TARGET_FILE:rollback_loopback_peer>")
+  add_dependencies(skirmora_rollback_tests rollback_loopback_peer)
+  if(SKIRMORA_SANITIZE)
+    target_sources(skirmora_rollback_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/sanitizer_defaults.cpp)
+  endif()
+  gtest_discover_tests(skirmora_rollback_tests
+    TEST_FILTER "-*Soak*"
+    WORKING_DIRECTORY ${TEST_RUNTIME}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS unit TIMEOUT 600)
+  gtest_discover_tests(skirmora_rollback_tests
+    TEST_FILTER "*Soak*"
+    TEST_SUFFIX ".soak"
+    WORKING_DIRECTORY ${TEST_RUNTIME}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS soak TIMEOUT 3600)
 endif()

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <random>
+#include <string>
 
 namespace rollback_test {
 namespace {
@@ -118,7 +119,11 @@ TEST_P(SilentPeer, IsInterruptedNearTheNoticeAndDroppedNearTheTimeoutOrResumes) 
     EXPECT_TRUE(match.closeCleanly());
 }
 
-INSTANTIATE_TEST_SUITE_P(Silences, SilentPeer, ::testing::Values(Silence{1500, false}, Silence{4000, true}));
+INSTANTIATE_TEST_SUITE_P(Silences, SilentPeer, ::testing::Values(Silence{1500, false}, Silence{4000, true}),
+                         [](const ::testing::TestParamInfo<Silence>& info) {
+                             return (info.param.dropped ? "DroppedAfter" : "ResumesAfter") +
+                                    std::to_string(info.param.silenceMs) + "ms";
+                         });
 
 TEST(RollbackSession, ADroppedPlayerIsDroppedFromTheSameFrameByEveryPeer) {
     MatchOptions options;
