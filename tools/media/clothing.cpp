@@ -7,7 +7,9 @@
 // near-white with grey shading so that the player's tint gives them their colour.
 #include "painter.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
@@ -122,9 +124,58 @@ Fill torsoShading(Rgba base) {
     };
 }
 
+// The body is drawn over quads as wide as the front-view skeleton (shoulders and hips 20 and 30
+// units apart), but the fighters are seen side-on and are kept only 25 units apart: the torso and
+// the legs are painted narrower inside their images, so two fighters standing at that distance
+// do not sink into each other. The quads stay the same, so every garment still fits the skin.
+constexpr float TorsoSlim = 0.62f; // across the torso image
+constexpr float LegSlim = 0.7f;    // across the thigh and calf images
+
+// Narrows an image about its middle: `sx` across its columns, `sy` across its rows, sampling
+// bilinearly; what falls outside is transparent.
+sf::Image squeezed(const sf::Image& src, float sx, float sy) {
+    const sf::Vector2u size = src.getSize();
+    sf::Image out;
+    out.create(size.x, size.y, sf::Color::Transparent);
+    const float cx = size.x / 2.f, cy = size.y / 2.f;
+    const auto at = [&](int x, int y) {
+        if (x < 0 || y < 0 || x >= int(size.x) || y >= int(size.y)) return sf::Color::Transparent;
+        return src.getPixel(unsigned(x), unsigned(y));
+    };
+    for (unsigned y = 0; y < size.y; ++y)
+        for (unsigned x = 0; x < size.x; ++x) {
+            const float u = cx + (x + 0.5f - cx) / sx - 0.5f, v = cy + (y + 0.5f - cy) / sy - 0.5f;
+            const int x0 = int(std::floor(u)), y0 = int(std::floor(v));
+            const float fx = u - x0, fy = v - y0;
+            float rgba[4] = {0, 0, 0, 0};
+            const float weights[4] = {(1 - fx) * (1 - fy), fx * (1 - fy), (1 - fx) * fy, fx * fy};
+            const sf::Color taps[4] = {at(x0, y0), at(x0 + 1, y0), at(x0, y0 + 1), at(x0 + 1, y0 + 1)};
+            for (int k = 0; k < 4; ++k) {
+                // Weighted by alpha, so transparent texels do not darken the edge.
+                const float a = weights[k] * taps[k].a;
+                rgba[0] += a * taps[k].r;
+                rgba[1] += a * taps[k].g;
+                rgba[2] += a * taps[k].b;
+                rgba[3] += a;
+            }
+            if (rgba[3] <= 0) continue;
+            out.setPixel(x, y,
+                         sf::Color(sf::Uint8(rgba[0] / rgba[3] + 0.5f), sf::Uint8(rgba[1] / rgba[3] + 0.5f),
+                                   sf::Uint8(rgba[2] / rgba[3] + 0.5f),
+                                   sf::Uint8(std::min(255.f, rgba[3] + 0.5f))));
+        }
+    return out;
+}
+
+sf::Image slimmed(const std::string& part, const sf::Image& img) {
+    if (part == "torso") return squeezed(img, TorsoSlim, 1);
+    if (part == "thigh" || part == "calf") return squeezed(img, 1, LegSlim);
+    return img;
+}
+
 // Writes the torso front and its mirror as the back, so a fighter looks alike from both sides.
 void saveTorso(const Painter& p, const std::filesystem::path& dir) {
-    const sf::Image img = p.image();
+    const sf::Image img = slimmed("torso", p.image());
     saveImage(img, dir / "torsoFront.png");
     saveImage(mirrored(img), dir / "torsoBack.png");
 }
@@ -224,7 +275,7 @@ void makeSkin(const std::filesystem::path& dir) {
     for (auto [name, limb] : limbs) {
         Painter p = limbImage(*limb);
         paintLimb(p, *limb, 0, 1, 1, SkinTone, SkinLine, false);
-        saveImage(p.image(), dir / (std::string(name) + ".png"));
+        saveImage(slimmed(name, p.image()), dir / (std::string(name) + ".png"));
     }
     for (bool back : {false, true}) {
         Painter p = limbImage(Hand);
@@ -440,7 +491,7 @@ void makeClothing(const std::filesystem::path& dir) {
         const std::filesystem::path item = dir / name;
         std::filesystem::create_directories(item);
         for (const auto& [part, paint] : parts) {
-            const sf::Image img = paint();
+            const sf::Image img = slimmed(part, paint());
             if (part == "torso") {
                 saveImage(img, item / "torsoFront.png");
                 saveImage(mirrored(img), item / "torsoBack.png");

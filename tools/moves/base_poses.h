@@ -9,14 +9,16 @@ inline Pose& upright(Pose& p, float lean) {
     return p.lean(lean).nod(lean);
 }
 
-// Fighting stance: knees soft, lead foot forward, guard up. `bob` sinks it for breathing.
+// Fighting stance: knees soft, lead foot forward, guard up and close to the body, so that two
+// fighters at the closest distance they are kept apart keep their fists out of each other's
+// chest. `bob` sinks it for breathing.
 inline Pose stance(float bob = 0) {
     Pose p;
     p.pelvis({-1, 27 - bob});
     upright(p, 0.12f);
     p.leg(0, {11, 0}).leg(1, {-14, 0}).foot(0, 0).foot(1, 0);
-    p.arm(0, {23, 50 - bob}).fist(0, 0.8f);
-    p.arm(1, {13, 55 - bob}).fist(1, 1.2f);
+    p.arm(0, {13, 55 - bob}).fist(0, 1.1f);
+    p.arm(1, {6, 58 - bob}).fist(1, 1.3f);
     return p;
 }
 
