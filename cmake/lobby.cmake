@@ -37,3 +37,13 @@ if(SKIRMORA_TESTS)
       PROPERTIES LABELS unit TIMEOUT 300)
   endif()
 endif()
+
+if(SKIRMORA_BENCH)
+  # Drives a real skirmora-lobby over loopback; it needs nothing of the game.
+  find_package(benchmark REQUIRED)
+  add_executable(lobby_load_bench bench/lobby/lobby_load_bench.cpp)
+  target_link_libraries(lobby_load_bench PRIVATE PkgConfig::HTTPLIB nlohmann_json::nlohmann_json
+    benchmark::benchmark benchmark::benchmark_main Threads::Threads)
+  target_compile_definitions(lobby_load_bench PRIVATE SKIRMORA_LOBBY_BINARY="$<TARGET_FILE:skirmora-lobby>")
+  add_dependencies(lobby_load_bench skirmora-lobby)
+endif()

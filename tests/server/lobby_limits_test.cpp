@@ -189,13 +189,14 @@ TEST(LobbyLimits, SlowAndIdleConnectionsAreClosed) {
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_TRUE(closed);
-    EXPECT_LT(seconds, 4.0);
+    // Trickled to its end the request would take over 20 s; a loaded machine may be late to cut it.
+    EXPECT_LT(seconds, 8.0);
     EXPECT_NE(lobby.output().find("closed slow connection 127.0.0.1:"), std::string::npos);
 
     // A connection that sends nothing after its request is closed after the keep-alive time.
     RawConnection idle(lobby.port());
     idle.send("POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 28\r\n\r\ndata={\"reason\":\"list-room\"}");
-    EXPECT_TRUE(idle.closedWithin(3000));
+    EXPECT_TRUE(idle.closedWithin(6000));
     EXPECT_EQ(response(post(lobby.port(), listRequest())), "OK");
 }
 

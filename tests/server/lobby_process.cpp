@@ -4,7 +4,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,14 +40,21 @@ LobbyProcess::LobbyProcess(std::vector<std::string> flags) : directory(freshDire
         argv.push_back(argument.data());
     argv.push_back(nullptr);
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        pid = -1;
+    // Forked by hand rather than spawned so that the server dies with a test that aborts midway
+    // instead of lingering on its port.
+    const pid_t parent = getpid();
+    const int log = ::open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid = fork();
+    if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) _exit(1);
+        dup2(log, 1);
+        dup2(log, 2);
+        execve(argv[0], argv.data(), environ);
+        _exit(127);
+    }
+    ::close(log);
+    if (pid < 0) {
         ADD_FAILURE() << "cannot start " << argv[0];
         return;
     }

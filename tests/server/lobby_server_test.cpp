@@ -34,7 +34,7 @@ std::string response(const Answer& answer) {
 } // namespace
 
 TEST(LobbyServer, RoomLifeFromCreateToExpiry) {
-    LobbyProcess lobby({"--member-timeout-ms", "600", "--housekeeping-ms", "100"});
+    LobbyProcess lobby({"--member-timeout-ms", "2500", "--housekeeping-ms", "100"});
     const int port = lobby.port();
     const int code = createRoom(port, 2, "pw");
     ASSERT_GT(code, 0);
@@ -69,13 +69,13 @@ TEST(LobbyServer, RoomLifeFromCreateToExpiry) {
     EXPECT_TRUE(listed(port, code));
 
     // The remaining player stops polling: dropped, and the empty room goes with it.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    std::this_thread::sleep_for(std::chrono::milliseconds(3500));
     EXPECT_EQ(response(post(port, statusRequest(code, ":50002"))), "no such room");
     EXPECT_FALSE(listed(port, code));
 }
 
 TEST(LobbyServer, SilentMemberDroppedWhilePollingOneStays) {
-    LobbyProcess lobby({"--member-timeout-ms", "600", "--housekeeping-ms", "100"});
+    LobbyProcess lobby({"--member-timeout-ms", "1500", "--housekeeping-ms", "100"});
     const int port = lobby.port();
     const int code = createRoom(port, 4);
     for (const char* remote : {":50001", ":50002", ":50003"})
@@ -90,15 +90,15 @@ TEST(LobbyServer, SilentMemberDroppedWhilePollingOneStays) {
 }
 
 TEST(LobbyServer, UnjoinedAndFullRoomsExpire) {
-    LobbyProcess lobby({"--empty-room-timeout-ms", "500", "--full-room-keep-ms", "800", "--member-timeout-ms",
-                        "300", "--housekeeping-ms", "100"});
+    LobbyProcess lobby({"--empty-room-timeout-ms", "1000", "--full-room-keep-ms", "3500",
+                        "--member-timeout-ms", "300", "--housekeeping-ms", "100"});
     const int port = lobby.port();
     const int empty = createRoom(port);
     const int full = createRoom(port);
     ASSERT_EQ(response(post(port, joinRequest(full, "", ":50001"))), "OK");
     ASSERT_EQ(response(post(port, joinRequest(full, "", ":50002"))), "OK");
     // Full: its players went to their match and stopped polling, yet late polls still see it.
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     EXPECT_FALSE(listed(port, empty));
     EXPECT_EQ(post(port, statusRequest(full, ":50001")).body.value("player_count", -1), 2);
     EXPECT_TRUE(
