@@ -9,6 +9,7 @@
 #include <SFML/Graphics/RenderTexture.hpp>
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,13 @@ constexpr unsigned Width = 800, Height = 900; // 10 pixels a world unit
 class PointBlank : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
+        // Everything the suite adds to the global store is taken out again afterwards, so the
+        // tests that run after it in the same process see only their own clothing.
+        for (const auto& [name, clothing] : g::save.clothingCache)
+            storeClothing.insert(name);
+        for (const auto& [path, texture] : g::save.textureCache)
+            storeTextures.insert(path);
+        camera = g::video.camera;
         shipped::DataWorkDir dir;
         for (const std::string& name : shipped::moveNames())
             if (g::save.getAnimation("data/moves/" + name + ".json")) loaded.push_back(name);
@@ -29,14 +37,23 @@ protected:
     static void TearDownTestSuite() {
         for (const std::string& name : loaded)
             g::save.animationCache.erase(name);
+        std::erase_if(g::save.clothingCache,
+                      [](const auto& entry) { return !storeClothing.count(entry.first); });
+        std::erase_if(g::save.textureCache,
+                      [](const auto& entry) { return !storeTextures.count(entry.first); });
+        g::video.camera = camera;
     }
 
     static std::vector<std::string> loaded;
     static std::vector<PlayerConfig> roster;
+    static std::set<std::string> storeClothing, storeTextures;
+    static Camera camera;
 };
 
 std::vector<std::string> PointBlank::loaded;
 std::vector<PlayerConfig> PointBlank::roster;
+std::set<std::string> PointBlank::storeClothing, PointBlank::storeTextures;
+Camera PointBlank::camera;
 
 // Which pixels a skeleton covers, drawn alone on a transparent target.
 std::vector<bool> coverage(const Skeleton& s, const std::vector<Clothing>& clothes, float look) {

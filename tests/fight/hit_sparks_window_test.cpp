@@ -35,12 +35,21 @@ class HitSparksWindowTest : public sim::SimTest {
 protected:
     void SetUp() override {
         SimTest::SetUp();
+        saved = g::video.camera;
         g::video.camera = Camera();
         g::video.camera.x = -128;
         g::video.camera.y = 112;
         g::video.camera.w = 256;
         g::video.camera.h = 144;
     }
+    // The small moveset goes again, so later tests in this process list only their own moves.
+    void TearDown() override {
+        g::video.camera = saved;
+        std::erase_if(g::save.animationCache,
+                      [](const auto& entry) { return entry.first.rfind("sim_", 0) == 0; });
+    }
+
+    Camera saved;
 };
 
 TEST_F(HitSparksWindowTest, EachKindHasItsOwnColourAtTheContact) {
