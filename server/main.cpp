@@ -4,6 +4,7 @@
 #include "server/memory_store.h"
 #include "server/room_store_factory.h"
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -16,7 +17,9 @@ using namespace lobby;
 
 int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv + 1, argv + argc);
-    if (!arguments.empty() && (arguments[0] == "--help" || arguments[0] == "-h")) {
+    // Anywhere on the line: ./lobby.sh puts its own --port first.
+    if (std::find(arguments.begin(), arguments.end(), "--help") != arguments.end() ||
+        std::find(arguments.begin(), arguments.end(), "-h") != arguments.end()) {
         std::cout << usage();
         return 0;
     }
