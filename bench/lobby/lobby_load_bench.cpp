@@ -37,8 +37,7 @@ namespace {
 class Lobby {
 public:
     explicit Lobby(std::vector<std::string> flags) {
-        const auto directory =
-            std::filesystem::temp_directory_path() / ("lobby-bench-" + std::to_string(getpid()));
+        directory = std::filesystem::temp_directory_path() / ("lobby-bench-" + std::to_string(getpid()));
         std::filesystem::create_directories(directory);
         portFile = (directory / ("port" + std::to_string(counter++))).string();
         std::filesystem::remove(portFile);
@@ -62,7 +61,8 @@ public:
         if (pid <= 0) return;
         kill(pid, SIGTERM);
         waitpid(pid, nullptr, 0);
-        std::filesystem::remove(portFile);
+        std::error_code ignored;
+        std::filesystem::remove_all(directory, ignored);
     }
     long residentKb() const {
         std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -77,6 +77,7 @@ public:
 
 private:
     static inline int counter = 0;
+    std::filesystem::path directory;
     std::string portFile;
 };
 
