@@ -70,7 +70,8 @@ Rectangle column(int seat, int count) {
     return {16 + w * static_cast<float>(seat), 16, w - 32, static_cast<float>(Height) - 32};
 }
 
-void drawGrids(benchmark::State& state, int count) {
+// `stored` false draws every frame as a first one: no picture stored, each preview rendered.
+void drawGrids(benchmark::State& state, int count, bool stored = true) {
     const std::vector<PlayerConfig> fighters = loadShippedFighters();
     if (fighters.empty()) {
         state.SkipWithError("no shipped fighters in runtime/fighters");
@@ -80,6 +81,7 @@ void drawGrids(benchmark::State& state, int count) {
     const std::vector<Menu::Option> grid = slotGrid(fighters);
     int selection[4] = {0, 7, 14, 29};
     for (auto _ : state) {
+        if (!stored) Menu::clearPreviewCache();
         g::video.sf::RenderWindow::clear();
         for (int seat = 0; seat < count; seat++)
             Menu::Table(grid, 5, false, &selection[seat], seat, column(seat, count), 64);
@@ -93,18 +95,24 @@ void BM_FourSlotGrids(benchmark::State& state) {
 }
 BENCHMARK(BM_FourSlotGrids)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
 
+void BM_FourSlotGridsFirstFrame(benchmark::State& state) {
+    drawGrids(state, 4, false);
+}
+BENCHMARK(BM_FourSlotGridsFirstFrame)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
+
 void BM_OneSlotGrid(benchmark::State& state) {
     drawGrids(state, 1);
 }
 BENCHMARK(BM_OneSlotGrid)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
 
-// One preview in a cell of the four-creator grid.
+// One preview in a cell of the four-creator grid, rendered anew.
 void BM_OnePreview(benchmark::State& state) {
     const std::vector<PlayerConfig> fighters = loadShippedFighters();
     if (fighters.empty() || !openWindow(state)) return;
     Menu::Option option = slotGrid(fighters)[0];
     const Rectangle cell{16, 16, 288.f / 5, 64};
     for (auto _ : state) {
+        Menu::clearPreviewCache(); // a preview that changes every frame
         Menu::drawPreview(g::video, option.player, option.bounds, cell);
         glFinish();
     }

@@ -2,8 +2,10 @@
 #include "ui/menu_draw.h"
 
 #include "app/globals.h"
+#include "fight/game_tools.h"
 #include "ui/menu.h"
 
+#include <SFML/Graphics/Image.hpp>
 #include <SFML/Graphics/RenderTexture.hpp>
 #include <SFML/Graphics/Text.hpp>
 #include <SFML/Graphics/Texture.hpp>
@@ -12,7 +14,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <list>
 #include <memory>
+#include <optional>
+#include <string_view>
+#include <type_traits>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 constexpr unsigned LargestTextSize = static_cast<unsigned>(Menu::fontHeight);
@@ -95,6 +104,148 @@ PreviewCanvas& canvas() {
     return instance;
 }
 
+// Pictures of previews already rendered, found by the exact inputs of the picture: the pose, the
+// clothing (textures and tints), the gaze, the framing and the pixel size. A slot grid shows still
+// fighters, so most frames only draw stored pictures; any change of input is a new key, so a
+// stored picture is never shown for a fighter that looks different now.
+// All pictures share one plain texture: on the software renderer every change of texture between
+// draws costs about 0.1 ms, and drawing from a render target's own texture flushes the renderer.
+// When the texture or the entry count is full, the least recently used picture of the same size
+// gives up its place (a looping preview keeps reusing one), else everything is dropped.
+class PreviewCache {
+public:
+    static constexpr size_t Capacity = 512;
+
+    struct Picture {
+        const sf::Texture* texture = nullptr;
+        sf::Vector2u corner;
+    };
+
+    std::optional<Picture> find(const std::string& key) {
+        const auto found = index.find(key);
+        if (found == index.end()) return std::nullopt;
+        entries.splice(entries.begin(), entries, found->second);
+        return Picture{&atlas, found->second->corner};
+    }
+
+    // Keeps the top-left `region` of `source` under `key`; nothing when there is no room.
+    std::optional<Picture> store(std::string key, const sf::Texture& source, sf::Vector2u region) {
+        if (!ready()) return std::nullopt;
+        const std::optional<sf::Vector2u> corner = place(region);
+        if (!corner) return std::nullopt;
+        const sf::Image pixels = source.copyToImage();
+        if (pixels.getSize().x < region.x || pixels.getSize().y < region.y) return std::nullopt;
+        const std::vector<sf::Uint8> picture = cut(pixels, region);
+        atlas.update(picture.data(), region.x + 1, region.y + 1, corner->x, corner->y);
+        entries.push_front(Entry{std::move(key), region, *corner});
+        index.emplace(entries.front().key, entries.begin());
+        return Picture{&atlas, *corner};
+    }
+
+    void clear() {
+        index.clear();
+        entries.clear();
+        shelves.clear();
+        top = 0;
+    }
+    size_t size() const { return entries.size(); }
+
+private:
+    struct Entry {
+        std::string key;
+        sf::Vector2u size;
+        sf::Vector2u corner;
+    };
+    // A row of pictures of one height, filled from the left.
+    struct Shelf {
+        unsigned y, height, x;
+    };
+
+    bool ready() {
+        if (atlas.getSize().x > 0) return true;
+        const unsigned side = std::min(2048u, sf::Texture::getMaximumSize());
+        return atlas.create(side, side);
+    }
+
+    // A place for a picture, one pixel larger each way: the extra row and column repeat its edge,
+    // so sampling right at the picture's border never reads a neighbour.
+    std::optional<sf::Vector2u> place(sf::Vector2u region) {
+        const sf::Vector2u slot(region.x + 1, region.y + 1);
+        const unsigned side = atlas.getSize().x;
+        if (slot.x > side || slot.y > side) return std::nullopt;
+        if (entries.size() < Capacity) {
+            for (Shelf& shelf : shelves) {
+                if (shelf.height != slot.y || shelf.x + slot.x > side) continue;
+                shelf.x += slot.x;
+                return sf::Vector2u(shelf.x - slot.x, shelf.y);
+            }
+            if (top + slot.y <= side) {
+                shelves.push_back({top, slot.y, slot.x});
+                top += slot.y;
+                return sf::Vector2u(0, shelves.back().y);
+            }
+        }
+        for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+            if (it->size != region) continue;
+            const sf::Vector2u corner = it->corner;
+            index.erase(it->key);
+            entries.erase(std::next(it).base());
+            return corner;
+        }
+        clear();
+        shelves.push_back({0, slot.y, slot.x});
+        top = slot.y;
+        return sf::Vector2u(0, 0);
+    }
+
+    static std::vector<sf::Uint8> cut(const sf::Image& image, sf::Vector2u region) {
+        const unsigned stride = image.getSize().x;
+        const unsigned w = region.x + 1;
+        std::vector<sf::Uint8> out(static_cast<size_t>(w) * (region.y + 1) * 4);
+        const sf::Uint8* in = image.getPixelsPtr();
+        for (unsigned row = 0; row <= region.y; row++) {
+            const unsigned from = std::min(row, region.y - 1);
+            sf::Uint8* line = out.data() + static_cast<size_t>(row) * w * 4;
+            std::copy_n(in + static_cast<size_t>(from) * stride * 4, region.x * 4, line);
+            std::copy_n(line + (region.x - 1) * 4, 4, line + region.x * 4);
+        }
+        return out;
+    }
+
+    sf::Texture atlas;
+    std::vector<Shelf> shelves;
+    unsigned top = 0;
+    std::list<Entry> entries; // most recently used first
+    std::unordered_map<std::string_view, std::list<Entry>::iterator> index;
+};
+
+PreviewCache& cache() {
+    static PreviewCache instance;
+    return instance;
+}
+
+template <typename T> void appendBytes(std::string& key, const T& value) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    key.append(reinterpret_cast<const char*>(&value), sizeof(value));
+}
+
+// Everything the preview's picture is drawn from, as bytes. Sky and ground are constants.
+std::string pictureKey(const Skeleton& skeleton, const std::vector<Clothing>& clothes, float look,
+                       Rectangle world, sf::Vector2u region) {
+    std::string key;
+    key.reserve(256 + clothes.size() * sizeof(Clothing::textures));
+    appendBytes(key, region);
+    appendBytes(key, world);
+    appendBytes(key, look);
+    appendBytes(key, skeleton.joints);
+    appendBytes(key, skeleton.order);
+    for (const Clothing& item : clothes) {
+        appendBytes(key, item.color);
+        appendBytes(key, item.textures);
+    }
+    return key;
+}
+
 // The world rectangle shown: the frame grown by the margin, given the cell's aspect ratio about
 // its centre. Empty when the frame cannot be shown.
 Rectangle previewCamera(Rectangle frame, Rectangle cell) {
@@ -132,7 +283,8 @@ void fillQuad(sf::RenderTarget& target, Rectangle r, sf::Color colour) {
 
 // Sky, ground and fighter, drawn through a view that squeezes the target's full pixel space into
 // its top-left `region`, so the body drawing maps the camera onto the target as usual.
-void renderScene(sf::RenderTexture& target, Player& fighter, sf::Vector2u region) {
+void renderScene(sf::RenderTexture& target, const Skeleton& skeleton, const std::vector<Clothing>& clothes,
+                 float look, sf::Vector2u region) {
     const sf::Vector2u size = target.getSize();
     const Vector2 pixels(static_cast<float>(size.x), static_cast<float>(size.y));
     sf::View view(sf::FloatRect(0, 0, pixels.x, pixels.y));
@@ -143,7 +295,7 @@ void renderScene(sf::RenderTexture& target, Player& fighter, sf::Vector2u region
     // The ground reaches far past the picture; cut it to the picture rather than leave the
     // renderer to clip a quad thousands of pixels wide.
     fillQuad(target, clipped(g::video.camera.getScreen(GroundBounds, pixels), pixels), Ground);
-    fighter.draw(&target);
+    skeleton.draw(&target, clothes, look);
     target.display();
 }
 } // namespace
@@ -193,19 +345,31 @@ void drawPreview(sf::RenderTarget& target, Player& fighter, Rectangle frame, Rec
     const float largest = static_cast<float>(sf::Texture::getMaximumSize());
     const sf::Vector2u region(static_cast<unsigned>(std::clamp(std::round(cell.w), 1.f, largest)),
                               static_cast<unsigned>(std::clamp(std::round(cell.h), 1.f, largest)));
-    sf::RenderTexture* offscreen = canvas().fit(region.x, region.y);
-    if (offscreen == nullptr) return;
-    renderScene(*offscreen, fighter, region);
+    // The body as Player::draw shows it.
+    Skeleton skeleton = fighter.getSkeleton();
+    shakeForHitStop(skeleton, fighter.state.freeze);
+    const float look = fighter.state.lookAngle;
+    std::string key = pictureKey(skeleton, fighter.clothing, look, world, region);
+    std::optional<PreviewCache::Picture> picture = cache().find(key);
+    if (!picture) {
+        sf::RenderTexture* offscreen = canvas().fit(region.x, region.y);
+        if (offscreen == nullptr) return;
+        renderScene(*offscreen, skeleton, fighter.clothing, look, region);
+        picture = cache().store(std::move(key), offscreen->getTexture(), region);
+        if (!picture) picture = PreviewCache::Picture{&offscreen->getTexture(), {0, 0}};
+    }
 
-    const float u = static_cast<float>(region.x);
-    const float v = static_cast<float>(region.y);
+    const float x0 = static_cast<float>(picture->corner.x);
+    const float y0 = static_cast<float>(picture->corner.y);
+    const float x1 = x0 + static_cast<float>(region.x);
+    const float y1 = y0 + static_cast<float>(region.y);
     const sf::Vertex quad[4] = {
-        sf::Vertex({cell.x, cell.y}, {0, 0}),
-        sf::Vertex({cell.x + cell.w, cell.y}, {u, 0}),
-        sf::Vertex({cell.x + cell.w, cell.y + cell.h}, {u, v}),
-        sf::Vertex({cell.x, cell.y + cell.h}, {0, v}),
+        sf::Vertex({cell.x, cell.y}, {x0, y0}),
+        sf::Vertex({cell.x + cell.w, cell.y}, {x1, y0}),
+        sf::Vertex({cell.x + cell.w, cell.y + cell.h}, {x1, y1}),
+        sf::Vertex({cell.x, cell.y + cell.h}, {x0, y1}),
     };
-    sf::RenderStates states(&offscreen->getTexture());
+    sf::RenderStates states(picture->texture);
     states.blendMode = sf::BlendNone;
     target.draw(quad, 4, sf::Quads, states);
 }
@@ -216,6 +380,14 @@ void renderPlayer(Player fighter, Rectangle frame, Rectangle cell) {
 
 const sf::RenderTexture* previewTarget() {
     return canvas().get();
+}
+
+void clearPreviewCache() {
+    cache().clear();
+}
+
+size_t storedPreviews() {
+    return cache().size();
 }
 
 } // namespace Menu

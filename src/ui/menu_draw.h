@@ -8,6 +8,7 @@
 
 #include <SFML/Graphics/Color.hpp>
 
+#include <cstddef>
 #include <string>
 
 namespace sf {
@@ -25,11 +26,15 @@ unsigned fittedTextSize(const std::string& text, const std::string& font, Rectan
 void drawText(sf::RenderTarget& target, const std::string& text, const std::string& font, sf::Color colour,
               Rectangle rect, int align);
 
-// Renders the preview at the cell's own size in the shared off-screen target and draws it into
-// `cell` of `target`. Sets the camera to the preview's framing.
+// Draws the preview's picture into `cell` of `target`: the stored picture when one was rendered
+// from exactly the same pose, clothing, framing and cell size, else a new one, rendered at the
+// cell's own size in the shared off-screen target and stored. Sets the camera to the framing.
 void drawPreview(sf::RenderTarget& target, Player& fighter, Rectangle frame, Rectangle cell);
 
 // The off-screen target shared by every preview, for tests and benchmarks that check it is kept.
 const sf::RenderTexture* previewTarget();
+// Forgets the stored pictures (benchmarks measure a first frame with it), and counts them.
+void clearPreviewCache();
+size_t storedPreviews();
 
 } // namespace Menu

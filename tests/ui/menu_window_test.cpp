@@ -331,4 +331,70 @@ TEST_F(PreviewWindowTest, TableDrawsFighterOptionsInTheirCells) {
     EXPECT_EQ(image.getPixel(150, 150), sf::Color::Black); // the blank cell 4
     EXPECT_EQ(image.getPixel(50, 101), sf::Color::Yellow); // outline under cell 0
 }
+// The picture in `cell` (whole pixels) is, pixel for pixel, the one just rendered off screen.
+void expectShowsRenderedPicture(const sf::Image& window, sf::IntRect cell) {
+    const sf::RenderTexture* target = Menu::previewTarget();
+    ASSERT_NE(target, nullptr);
+    const sf::Image rendered = target->getTexture().copyToImage();
+    int wrong = 0;
+    for (int y = 0; y < cell.height; y++)
+        for (int x = 0; x < cell.width; x++)
+            wrong +=
+                window.getPixel(static_cast<unsigned>(cell.left + x), static_cast<unsigned>(cell.top + y)) !=
+                rendered.getPixel(static_cast<unsigned>(x), static_cast<unsigned>(y));
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(PreviewWindowTest, StoredPicturesAreTheRenderedOnesAndFollowEveryChange) {
+    Player fighter = skinOnly();
+    ASSERT_FALSE(fighter.clothing.empty());
+    const Rectangle frame = fighter.getRealBoundingBox();
+    const Rectangle cell{100, 100, 64, 96};
+    const sf::IntRect pixels(100, 100, 64, 96);
+    Menu::clearPreviewCache();
+    Menu::renderPlayer(fighter, frame, cell);
+    const sf::Image first = capture();
+    expectShowsRenderedPicture(first, pixels);
+    EXPECT_EQ(Menu::storedPreviews(), 1u);
+
+    // Drawn again from the store: the same picture, nothing rendered anew.
+    blank();
+    Menu::renderPlayer(fighter, frame, cell);
+    const sf::Image again = capture();
+    EXPECT_EQ(Menu::storedPreviews(), 1u);
+    int differ = 0;
+    for (int y = 0; y < pixels.height; y++)
+        for (int x = 0; x < pixels.width; x++)
+            differ += again.getPixel(100u + x, 100u + y) != first.getPixel(100u + x, 100u + y);
+    EXPECT_EQ(differ, 0);
+
+    // A new tint, gaze or cell size is a new picture, never the stored one.
+    fighter.clothing[0].color = sf::Color(255, 0, 0);
+    blank();
+    Menu::renderPlayer(fighter, frame, cell);
+    expectShowsRenderedPicture(capture(), pixels);
+    EXPECT_EQ(Menu::storedPreviews(), 2u);
+    fighter.state.lookAngle += 3.14159f;
+    blank();
+    Menu::renderPlayer(fighter, frame, cell);
+    EXPECT_EQ(Menu::storedPreviews(), 3u);
+    blank();
+    Menu::renderPlayer(fighter, frame, {300, 100, 50, 70});
+    expectShowsRenderedPicture(capture(), {300, 100, 50, 70});
+    EXPECT_EQ(Menu::storedPreviews(), 4u);
+}
+
+TEST_F(PreviewWindowTest, AFullStoreMakesRoomAndStillShowsTheRightPictures) {
+    Player fighter = skinOnly();
+    const Rectangle frame = fighter.getRealBoundingBox();
+    Menu::clearPreviewCache();
+    // More tints than the store keeps, as a preview that changes every frame would make.
+    for (int i = 0; i < 600; i++) {
+        fighter.clothing[0].color = sf::Color(static_cast<sf::Uint8>(i), static_cast<sf::Uint8>(i / 256), 90);
+        Menu::renderPlayer(fighter, frame, {10, 10, 40, 40});
+        if (i % 150 == 149) expectShowsRenderedPicture(capture(), {10, 10, 40, 40});
+    }
+    EXPECT_LE(Menu::storedPreviews(), 512u);
+    EXPECT_GT(Menu::storedPreviews(), 0u);
+}
 } // namespace
