@@ -67,7 +67,7 @@ void drawKeyFrame(sf::RenderTarget& t, const Cell& cell, const Frame& f) {
     }
     sf::CircleShape head(5 * Scale);
     head.setOrigin(5 * Scale, 5 * Scale);
-    head.setPosition(cell.toPixel(f.skeleton.joints[0]));
+    head.setPosition(cell.toPixel(f.skeleton.joints[Joint::Head]));
     head.setFillColor(sf::Color::Transparent);
     head.setOutlineColor(sf::Color::White);
     head.setOutlineThickness(1);

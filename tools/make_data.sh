@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Assembles the game's data set from the repository:
 #     tools/make_data.sh <tools-build-dir> <out-dir>
-# writes <out-dir>/data/{fonts,sounds,musics,stages,clothing,moves} and <out-dir>/fighters.
+# writes <out-dir>/data/{fonts,sounds,musics,stages,clothing,moves}, the licences of the fonts in
+# <out-dir>/data/licences and the ready-made fighters in <out-dir>/fighters.
 # Each step is redone only when its inputs (tool binaries, scripts, pinned downloads) changed:
 # the hash of those inputs is kept in <out-dir>/.stamps. Quiet on success; on failure it prints
 # the failing command and the end of its log and exits non-zero.
@@ -71,14 +72,19 @@ build_fonts() {
     mkdir -p "$tmp"
     run tar -xzf "$tgz" -C "$tmp" package/400Regular/Anton_400Regular.ttf package/LICENSE_FONT
     cp "$tmp/package/400Regular/Anton_400Regular.ttf" "$tmp/Anton-Regular.ttf"
-    cp "$tmp/package/LICENSE_FONT" "$tmp/OFL.txt"
+    # The game loads every file of data/fonts as a font: the licences live beside, not inside.
+    local licences=$cache/licences.tmp
+    rm -rf "$licences"
+    mkdir -p "$licences"
+    cp "$tmp/package/LICENSE_FONT" "$licences/Anton-Regular-OFL.txt"
     rm -rf "$tmp/package"
     [[ -f $dejavu_bold ]] || fail "missing $dejavu_bold (install fonts-dejavu-core)"
     # A fixed date stamp keeps the font file the same from one build to the next.
     run env SOURCE_DATE_EPOCH=1700000000 fontforge -quiet -lang=py -script "$repo/tools/fonts/make_fight_font.py" "$dejavu_bold" "$tmp/fight.ttf"
-    cp "$repo/tools/fonts/DejaVu-LICENSE.txt" "$tmp/fight-LICENSE.txt"
-    rm -rf "$data/fonts"
+    cp "$repo/tools/fonts/DejaVu-LICENSE.txt" "$licences/fight-DejaVu-LICENSE.txt"
+    rm -rf "$data/fonts" "$data/licences"
     mv "$tmp" "$data/fonts"
+    mv "$licences" "$data/licences"
 }
 
 # speak <name> <text>: an announcer call, leading silence cut so it starts at once, peak -1 dBFS.

@@ -3,7 +3,12 @@
 #include "app/globals.h"
 #include "platform/imgui_sfml.h"
 
+#include <SFML/OpenGL.hpp>
+#include <SFML/Window/Context.hpp>
 #include <SFML/Window/VideoMode.hpp>
+
+#include <algorithm>
+#include <iostream>
 
 const char* const DisplayMode::String[DisplayMode::Total + 1] = {"Window", "Fullscreen", "Borderless",
                                                                  "Total"};
@@ -20,6 +25,36 @@ sf::Uint32 styleOf(int displayMode) {
         return sf::Style::Fullscreen;
     }
 }
+// The largest window side the graphics driver can draw into: a window past its largest viewport
+// or texture crashes some drivers on the first frame.
+unsigned largestWindowSide() {
+    static const unsigned largest = [] {
+        const sf::Context context;
+        GLint viewport[2] = {0, 0};
+        glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+        GLint texture = 0;
+        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &texture);
+        const GLint side = std::min({viewport[0], viewport[1], texture});
+        // A driver that answers nothing leaves the 16-bit limit of the window system.
+        return side > 0 ? static_cast<unsigned>(side) : 32767u;
+    }();
+    return largest;
+}
+
+// Keeps a window size the driver can show; any other falls back to the default size.
+void checkWindowSize() {
+    const unsigned largest = largestWindowSide();
+    const auto fits = [largest](int32_t side) { return side > 0 && static_cast<unsigned>(side) <= largest; };
+    if (fits(g::save.width) && fits(g::save.height)) return;
+    const int32_t width = g::save.width;
+    const int32_t height = g::save.height;
+    g::save.setDefaultWindowSize();
+    g::save.width = std::min(g::save.width, static_cast<int32_t>(largest));
+    g::save.height = std::min(g::save.height, static_cast<int32_t>(largest));
+    std::cerr << "save/video.json: a window of " << width << " x " << height
+              << " is beyond what the graphics driver can show (" << largest << " pixels a side); using "
+              << g::save.width << " x " << g::save.height << "\n";
+}
 } // namespace
 
 RenderInstance::~RenderInstance() {
@@ -35,6 +70,7 @@ void RenderInstance::init(std::string windowTitle) {
 
 void RenderInstance::reload() {
     if (isOpen()) close();
+    checkWindowSize();
     const auto width = static_cast<unsigned>(g::save.width);
     const auto height = static_cast<unsigned>(g::save.height);
     const sf::Uint32 style = styleOf(g::save.displayMode);

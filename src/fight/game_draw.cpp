@@ -52,9 +52,9 @@ void announce(Game& game) {
     const Game::State& state = game.state;
     int32_t caption = Game::NoCall;
     const char* call = nullptr;
-    if (state.timer > (game.roundTime + 1) * 60) {
+    if (game.showingRoundNumber()) {
         caption = Game::NoCall;
-    } else if (state.timer > game.roundTime * 60) {
+    } else if (game.inIntro()) {
         caption = Game::FightCall;
         call = "announcer_fight";
     } else if (state.roundResult == 1) {
@@ -162,14 +162,14 @@ std::string getRematchText(int vote) {
 
 std::string getClockText(const Game& game) {
     const int timer = game.state.timer;
-    if (timer < 0 || timer >= game.roundTime * 60) return "";
-    return std::to_string(timer / 60);
+    if (timer < 0 || timer >= game.fightSteps()) return "";
+    return std::to_string(timer / Game::StepsPerSecond);
 }
 
 std::string getCaptionText(const Game& game) {
     const Game::State& state = game.state;
-    if (state.timer > (game.roundTime + 1) * 60) return "Round " + std::to_string(state.round);
-    if (state.timer > game.roundTime * 60) return "Fight!";
+    if (game.showingRoundNumber()) return "Round " + std::to_string(state.round);
+    if (game.inIntro()) return "Fight!";
     if (state.roundResult == 1) return "KO";
     if (state.roundResult == 2) return "Time Up";
     return "";

@@ -10,9 +10,6 @@
 #include <string>
 
 namespace {
-constexpr int StepsPerSecond = 60;
-constexpr int IntroSeconds = 3;
-constexpr int AfterRoundSteps = 240;
 constexpr int SlowMotionSteps = 120;
 constexpr float ViewWidth = 256;
 // The window is not open (tests, tools): keep a 16:9 view so the camera stays finite.
@@ -51,7 +48,7 @@ void Game::resetGame() {
 
 void Game::resetRound() {
     state.round += 1;
-    state.timer = (roundTime + IntroSeconds) * StepsPerSecond;
+    state.timer = roundStartTimer();
     state.roundResult = 0;
     state.slowMotion = 0;
     state.endAnnounced = false;
@@ -146,7 +143,7 @@ void Game::simulate() {
         others[i].animations = players[i].animations;
         others[i].state = players[i].state;
     }
-    if (state.timer > roundTime * StepsPerSecond) {
+    if (inIntro()) {
         for (int i = 0; i < playerCount; i++)
             players[i].input = Button::Flag();
     }
@@ -214,8 +211,12 @@ void Game::setCamera(Player::Others fighters) {
     const Vector2 mean = sum / static_cast<float>(count);
     camera.x += 0.1f * (mean.x - camera.w / 2 - camera.x);
     camera.y += 0.1f * (mean.y + camera.h / 2 - camera.y);
-    camera.x = std::max(-384.0f, std::min(camera.x, 384.0f - camera.w));
-    camera.y = std::max(camera.h - 32.0f, std::min(camera.y, 224.0f));
+    const float left = StageBounds.x;
+    const float right = StageBounds.x + StageBounds.w;
+    const float top = StageBounds.y;
+    const float bottom = StageBounds.y - StageBounds.h;
+    camera.x = std::max(left, std::min(camera.x, right - camera.w));
+    camera.y = std::max(bottom + camera.h, std::min(camera.y, top));
 }
 
 void Game::setCamera(Player* fighters, int count) {

@@ -45,6 +45,18 @@ public:
     enum : int32_t { NoCall, FightCall, KnockOutCall, TimeUpCall };
     int32_t announcedCaption = NoCall;
 
+    // The round's timeline on the clock `timer`, which counts steps down from
+    // roundStartTimer(): the round number shows for a second, "Fight!" for the rest of the
+    // intro (nobody acts), then the fight runs for fightSteps(); at 0, or at a knock-out, which
+    // sets it to 0, the round is decided, and the next starts once it is below -AfterRoundSteps.
+    static constexpr int StepsPerSecond = 60;
+    static constexpr int IntroSeconds = 3;
+    static constexpr int AfterRoundSteps = 240;
+    int roundStartTimer() const { return (roundTime + IntroSeconds) * StepsPerSecond; }
+    int fightSteps() const { return roundTime * StepsPerSecond; }
+    bool showingRoundNumber() const { return state.timer > fightSteps() + StepsPerSecond; }
+    bool inIntro() const { return state.timer > fightSteps(); }
+
     void init(int playerCount, int roundsToWin, int roundTime);
     bool done() const { return state.done; }
     SaveState saveState() const;

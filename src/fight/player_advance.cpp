@@ -11,9 +11,10 @@ constexpr float Gravity = 0.25f;
 constexpr float Friction = 0.25f;
 constexpr float MinDistance = 25;
 constexpr float ViewReach = 128 - 16;
-constexpr float StageReach = 384 - 16;
+constexpr float StageRight = StageBounds.x + StageBounds.w;
+constexpr float StageReach = StageRight - 16;
 constexpr float TagZone = 128 + 16;
-constexpr float ParkX = 384 + 64;
+constexpr float ParkX = StageRight + 64;
 constexpr float TagInPast = 16;
 constexpr int HardHit = 10;
 constexpr float Pi = std::numbers::pi_v<float>;
@@ -236,8 +237,8 @@ void aimHead(Player& self, Player::Others others, int target) {
         return;
     }
     const Player& other = others[target];
-    const Vector2 theirs = PlayerSim::worldPose(other, PlayerSim::shownFrame(other.state)).joints[0];
-    const Vector2 mine = self.getSkeleton().joints[0];
+    const Vector2 theirs = PlayerSim::worldPose(other, PlayerSim::shownFrame(other.state)).joints[Joint::Head];
+    const Vector2 mine = self.getSkeleton().joints[Joint::Head];
     float angle = (theirs - mine).getAngle();
     if (s.facing == 1) {
         angle = std::clamp(angle, -Pi / 4, Pi / 4);

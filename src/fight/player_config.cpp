@@ -2,6 +2,7 @@
 
 #include "app/globals.h"
 #include "services/file_io.h"
+#include "services/json_fields.h"
 
 #include <nlohmann/json.hpp>
 
@@ -27,21 +28,15 @@ void mergeStrings(const json& document, const char* key, std::array<std::string,
         if ((*found)[i].is_string()) values[i] = (*found)[i].get<std::string>();
 }
 
-void readInteger(const json& object, const char* key, int32_t& value) {
-    auto found = object.find(key);
-    if (found != object.end() && found->is_number_integer())
-        value = static_cast<int32_t>(found->get<int64_t>());
-}
-
 PlayerConfig::Cloth readCloth(const json& object) {
     PlayerConfig::Cloth cloth;
     auto name = object.find("name");
     // The colour belongs to a named piece: without a name it is not read.
     if (name == object.end() || !name->is_string()) return cloth;
     cloth.name = name->get<std::string>();
-    readInteger(object, "r", cloth.r);
-    readInteger(object, "g", cloth.g);
-    readInteger(object, "b", cloth.b);
+    JsonField::readInt(object, "r", cloth.r);
+    JsonField::readInt(object, "g", cloth.g);
+    JsonField::readInt(object, "b", cloth.b);
     return cloth;
 }
 
@@ -81,24 +76,37 @@ std::string PlayerConfig::saveToText() const {
     return document.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-void PlayerConfig::loadFromText(const std::string& text) {
+bool PlayerConfig::loadFromText(const std::string& text) {
+    if (text.size() > MaxTextSize) return false;
     const json document = json::parse(text, nullptr, false);
-    if (document.is_discarded() || !document.is_object()) return;
-    if (auto found = document.find("clothes"); found != document.end() && found->is_array()) {
+    if (document.is_discarded() || !document.is_object()) return false;
+    const auto found = document.find("clothes");
+    const bool hasClothes = found != document.end() && found->is_array();
+    // Every piece is drawn every frame: a list longer than any wardrobe is refused whole.
+    if (hasClothes && found->size() > MaxClothes) return false;
+    if (hasClothes) {
         clothes.clear();
         for (const json& element : *found)
             if (element.is_object()) clothes.push_back(readCloth(element));
     }
     mergeStrings(document, "moves", moves);
     mergeStrings(document, "motions", motions);
+    return true;
 }
 
 void PlayerConfig::saveToFile(std::string path) const {
     writeFileAtomically(path, saveToText());
 }
 
-void PlayerConfig::loadFromFile(std::string path) {
-    if (auto text = readWholeFile(path)) loadFromText(*text);
+bool PlayerConfig::loadFromFile(std::string path, std::string* problem) {
+    const FileRead read = readFile(path, MaxTextSize);
+    if (!read) {
+        if (problem && read.status != FileRead::Missing) *problem = read.reason();
+        return false;
+    }
+    if (loadFromText(read.text)) return true;
+    if (problem) *problem = "not a fighter (damaged, or beyond the limits of one)";
+    return false;
 }
 
 int PlayerConfig::calculatePoints() const {

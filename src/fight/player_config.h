@@ -6,6 +6,7 @@
 #include "model/move.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,12 +24,19 @@ struct PlayerConfig {
     std::array<std::string, Move::Total> moves;
     std::array<std::string, Move::Total> motions;
 
+    // Limits of the text form, which other players send: far beyond any real fighter.
+    static constexpr std::size_t MaxTextSize = 16 * 1024;
+    static constexpr std::size_t MaxClothes = 32;
+
     std::string saveToText() const;
-    // Merges the text over this configuration; text that is not JSON changes nothing.
-    void loadFromText(const std::string& text);
+    // Merges the text over this configuration. Text that is not a JSON object, is longer than
+    // MaxTextSize or wears more than MaxClothes pieces changes nothing and answers false.
+    bool loadFromText(const std::string& text);
     // Writes atomically; nothing is reported on failure.
     void saveToFile(std::string path) const;
-    void loadFromFile(std::string path);
+    // loadFromText of the file's content. False when the file is missing (`problem` stays
+    // empty) or cannot be taken (`problem`, when given, says why); nothing changes then.
+    bool loadFromFile(std::string path, std::string* problem = nullptr);
     // Price in points, looking the custom slots' animations up in the store.
     int calculatePoints() const;
 

@@ -1,25 +1,28 @@
 #include "input/button.h"
 
 #include "services/file_io.h"
+#include "services/json_fields.h"
 
 #include <nlohmann/json.hpp>
 
 const char* const Button::String[Button::Total + 1] = {"Up", "Down", "Left", "Right", "A",
                                                        "B",  "C",    "D",    "Taunt", "Total"};
 
-bool Button::Config::loadFromFile(std::filesystem::path path) {
-    const std::optional<std::string> text = readWholeFile(path);
-    if (!text) return false;
-    const nlohmann::json document = nlohmann::json::parse(*text, nullptr, false);
+bool Button::Config::loadFromFile(std::filesystem::path path, std::string* problem) {
+    const FileRead read = readFile(path, FileLimit::Settings);
+    if (!read) {
+        if (problem && read.status != FileRead::Missing) *problem = read.reason();
+        return false;
+    }
+    const nlohmann::json document = nlohmann::json::parse(read.text, nullptr, false);
     // A damaged file counts as a missing one: the caller keeps its defaults.
-    if (document.is_discarded() || !document.is_object()) return false;
-    auto take = [&document](const char* key, int& field) {
-        const auto member = document.find(key);
-        if (member != document.end() && member->is_number_integer()) field = member->get<int>();
-    };
-    take("index", index);
+    if (document.is_discarded() || !document.is_object()) {
+        if (problem) *problem = "not a JSON object";
+        return false;
+    }
+    JsonField::readInt(document, "index", index);
     for (int b = 0; b < Total; ++b)
-        take(String[b], button[b]);
+        JsonField::readInt(document, String[b], button[b]);
     return true;
 }
 

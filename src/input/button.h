@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 
 namespace Button {
 enum : int { Up, Down, Left, Right, A, B, C, D, Taunt, Total };
@@ -13,11 +14,13 @@ extern const char* const String[Total + 1];
 inline constexpr int History = 30;
 
 struct Config {
-    int index = -1;      // controller slot: 0-7 joystick, 8 keyboard, 9 mouse; -1 none
-    int button[9] = {};  // button code on that slot, by logical button
+    int index = -1;     // controller slot: 0-7 joystick, 8 keyboard, 9 mouse; -1 none
+    int button[9] = {}; // button code on that slot, by logical button
 
-    // Layers the file's integer members over this object; false when it cannot be read.
-    bool loadFromFile(std::filesystem::path path);
+    // Layers the file's integer members over this object; false when it is missing, cannot be
+    // taken or is not a JSON object, and then `problem` (when given) says why, or stays empty
+    // for a missing file.
+    bool loadFromFile(std::filesystem::path path, std::string* problem = nullptr);
     // Writes compact sorted JSON; a crash mid-write keeps the previous file.
     void saveToFile(std::filesystem::path path) const;
 };

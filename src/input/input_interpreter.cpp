@@ -173,5 +173,6 @@ std::string InputInterpreter::buttonName(int controller, int button) const {
     if (controller == MouseSlot) return "mb" + std::to_string(button);
     if (controller < 0 || controller > MouseSlot) return "<Invalid Button>";
     if (button >= 0 && button < FirstAxisCode) return "B" + std::to_string(button);
-    return "Axis" + std::to_string((button - FirstAxisCode) / 2) + (button % 2 == 0 ? "+" : "-");
+    // Wide arithmetic: a hand-edited file may hold any 32-bit code.
+    return "Axis" + std::to_string((int64_t{button} - FirstAxisCode) / 2) + (button % 2 == 0 ? "+" : "-");
 }

@@ -8,6 +8,7 @@
 #include "model/skeleton.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -88,9 +89,14 @@ public:
     int32_t getOnHit() const;
     int32_t getOnBlock() const;
 
-    // False for a file that is missing, does not parse, has the wrong shape or holds an integer
-    // outside 32 bits; the animation then keeps everything but its keyframes.
-    bool loadFromFile(std::filesystem::path path);
+    // Limits of a move file, far beyond any real move: more is refused as damage.
+    static constexpr size_t MaxKeyFrames = 256;
+    static constexpr size_t MaxBoxes = 32; // hit boxes, and hurt boxes, of one keyframe
+
+    // False for a file that is missing, not a regular file, too large, does not parse, has the
+    // wrong shape, exceeds the limits or holds an integer outside 32 bits; the animation then
+    // keeps everything but its keyframes, and `problem` (when given) says why.
+    bool loadFromFile(std::filesystem::path path, std::string* problem = nullptr);
     // Replaces the file whole, through a temporary file beside it.
     void saveToFile(std::filesystem::path path) const;
 };

@@ -3,10 +3,13 @@
 // ignored. A document that parses but has the wrong shape (a list where an object belongs, a
 // keyframe that is not an object, ...) or holds an integer outside 32 bits is rejected like one
 // that does not parse: every integer of the format is 32-bit, so such a number means damage.
+// Moves may come from other players, and every keyframe's boxes are tested on every step, so a
+// file with more keyframes or boxes than any real move has is refused whole.
 
 #include "model/animation.h"
 
 #include "services/file_io.h"
+#include "services/json_fields.h"
 
 #include <nlohmann/json.hpp>
 
@@ -52,27 +55,13 @@ bool integersFit(std::string_view text) {
     return true;
 }
 
+using JsonField::readBool;
+using JsonField::readFloat;
+using JsonField::readInt;
+using JsonField::readString;
+
 const json* member(const json& object, const char* key) {
-    const auto found = object.find(key);
-    return found == object.end() ? nullptr : &*found;
-}
-
-void readFloat(const json& object, const char* key, float& out) {
-    if (const json* value = member(object, key); value && value->is_number_float())
-        out = static_cast<float>(value->get<double>());
-}
-
-void readInt(const json& object, const char* key, int32_t& out) {
-    if (const json* value = member(object, key); value && value->is_number_integer())
-        out = static_cast<int32_t>(value->get<int64_t>());
-}
-
-void readBool(const json& object, const char* key, bool& out) {
-    if (const json* value = member(object, key); value && value->is_boolean()) out = value->get<bool>();
-}
-
-void readString(const json& object, const char* key, std::string& out) {
-    if (const json* value = member(object, key); value && value->is_string()) out = value->get<std::string>();
+    return JsonField::find(object, key);
 }
 
 // An {"x", "y"} object. Absent is fine; present with another kind is a damaged file.
@@ -130,8 +119,19 @@ bool readSkeleton(const json& object, Skeleton& skeleton) {
            readList(object, "order", skeleton.order.size(), false, entry);
 }
 
-bool readBoxes(const json& object, Frame& frame) {
+// The list `key`, when present, holds at most `limit` elements.
+bool withinLimit(const json& object, const char* key, size_t limit) {
+    const json* list = member(object, key);
+    return !list || !list->is_array() || list->size() <= limit;
+}
+
+bool readBoxes(const json& object, Frame& frame, std::string& why) {
     constexpr size_t all = static_cast<size_t>(-1);
+    if (!withinLimit(object, "hitBoxes", Animation::MaxBoxes) ||
+        !withinLimit(object, "hurtBoxes", Animation::MaxBoxes)) {
+        why = "a keyframe has more than " + std::to_string(Animation::MaxBoxes) + " hit or hurt boxes";
+        return false;
+    }
     const auto hit = [&](const json& element, size_t) {
         HitBox box;
         if (!readHitBox(element, box)) return false;
@@ -145,19 +145,28 @@ bool readBoxes(const json& object, Frame& frame) {
         frame.hurtBoxes.push_back(box);
         return true;
     };
-    return readList(object, "hitBoxes", all, true, hit) && readList(object, "hurtBoxes", all, true, hurt);
+    if (readList(object, "hitBoxes", all, true, hit) && readList(object, "hurtBoxes", all, true, hurt))
+        return true;
+    why = "a box is not an object";
+    return false;
 }
 
-bool readFrame(const json& object, Frame& frame) {
+bool readFrame(const json& object, Frame& frame, std::string& why) {
     readInt(object, "duration", frame.duration);
     readBool(object, "cancel", frame.cancel);
     readString(object, "sound", frame.sound);
-    return readVector(object, "impulse", frame.impulse) && readSkeleton(object, frame.skeleton) &&
-           readBoxes(object, frame);
+    if (!readVector(object, "impulse", frame.impulse) || !readSkeleton(object, frame.skeleton)) {
+        why = "a keyframe's impulse, joints or order has the wrong shape";
+        return false;
+    }
+    return readBoxes(object, frame, why);
 }
 
-bool readAnimation(const json& document, Animation& animation) {
-    if (!document.is_object()) return false;
+bool readAnimation(const json& document, Animation& animation, std::string& why) {
+    if (!document.is_object()) {
+        why = "not a JSON object";
+        return false;
+    }
     if (const json* category = member(document, "category"); category && category->is_string()) {
         const std::string& text = category->get_ref<const std::string&>();
         for (int c = 0; c < MoveCategory::Total; ++c)
@@ -169,9 +178,14 @@ bool readAnimation(const json& document, Animation& animation) {
     for (int c = 0; c < MoveCategory::Total; ++c)
         readBool(document, (std::string("from") + MoveCategory::String[c]).c_str(), animation.from[c]);
     readString(document, "customFrom", animation.customFrom);
+    if (!withinLimit(document, "keyFrames", Animation::MaxKeyFrames)) {
+        why = "more than " + std::to_string(Animation::MaxKeyFrames) + " keyframes";
+        return false;
+    }
+    why = "\"keyFrames\" is not a list of objects";
     return readList(document, "keyFrames", static_cast<size_t>(-1), true, [&](const json& element, size_t) {
         Frame frame;
-        if (!readFrame(element, frame)) return false;
+        if (!readFrame(element, frame, why)) return false;
         animation.keyFrames.push_back(std::move(frame));
         return true;
     });
@@ -229,15 +243,21 @@ json frameJson(const Frame& frame) {
 }
 } // namespace
 
-bool Animation::loadFromFile(std::filesystem::path path) {
+bool Animation::loadFromFile(std::filesystem::path path, std::string* problem) {
     keyFrames.clear();
-    const std::optional<std::string> text = readWholeFile(path);
-    if (!text) return false;
-    const json document = json::parse(*text, nullptr, false);
-    if (document.is_discarded() || !integersFit(*text)) return false;
+    std::string why;
+    const auto refuse = [&](std::string reason) {
+        if (problem) *problem = std::move(reason);
+        return false;
+    };
+    const FileRead read = readFile(path, FileLimit::Move);
+    if (!read) return refuse(read.reason());
+    const json document = json::parse(read.text, nullptr, false);
+    if (document.is_discarded()) return refuse("does not parse as JSON");
+    if (!integersFit(read.text)) return refuse("holds an integer beyond 32 bits");
     Animation loaded;
     loaded.name = path.stem().string();
-    if (!readAnimation(document, loaded)) return false;
+    if (!readAnimation(document, loaded, why)) return refuse(why);
     *this = std::move(loaded);
     return true;
 }

@@ -27,7 +27,7 @@ const std::array<Bone, Skeleton::BoneCount> Skeleton::bones = {{
 }};
 
 namespace {
-constexpr int Pelvis = 2;
+using Joint::Pelvis;
 
 constexpr std::array<Vector2, Skeleton::JointCount> DefaultPose = {{
     {0, 70},   {0, 60},  {0, 30},   {10, 60}, {-10, 60}, {20, 55}, {-20, 55}, {8, 45},  {-8, 45},  {15, 30},
@@ -59,8 +59,8 @@ int indexOf(const Skeleton& skeleton, const Vector2& joint) {
 Skeleton straightened(const Skeleton& skeleton) {
     Skeleton copy = skeleton;
     const Vector2 pelvis = copy.joints[Pelvis];
-    const float a =
-        static_cast<float>(1.570796326795 - static_cast<double>((copy.joints[1] - pelvis).getAngle()));
+    const float a = static_cast<float>(1.570796326795 -
+                                       static_cast<double>((copy.joints[Joint::Neck] - pelvis).getAngle()));
     for (Vector2& joint : copy.joints)
         joint = joint.rotate(a, pelvis);
     return copy;
@@ -96,10 +96,10 @@ void Skeleton::rotateJoint(Vector2& joint, Vector2& pivot, float angle) {
 
 bool Skeleton::torsoTopFlipped() const {
     const Skeleton upright = straightened(*this);
-    return upright.joints[3].x < upright.joints[4].x;
+    return upright.joints[Joint::Shoulder].x < upright.joints[Joint::Shoulder + 1].x;
 }
 
 bool Skeleton::torsoBottomFlipped() const {
     const Skeleton upright = straightened(*this);
-    return upright.joints[9].x < upright.joints[10].x;
+    return upright.joints[Joint::Hip].x < upright.joints[Joint::Hip + 1].x;
 }

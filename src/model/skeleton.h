@@ -20,6 +20,24 @@ enum : int { LegLeft, LegRight, ArmLeft, ArmRight, Body, Head, Total };
 extern const char* const String[Total + 1];
 } // namespace SkeletonDrawOrder
 
+// Joint indices: head, neck and pelvis, then the limb joints in pairs, side 0 first (side 0 is
+// at positive x in the default pose): Shoulder is joint 3 and Shoulder + 1 joint 4.
+namespace Joint {
+enum : int {
+    Head,
+    Neck,
+    Pelvis,
+    Shoulder,
+    Elbow = 5,
+    Wrist = 7,
+    Hip = 9,
+    Knee = 11,
+    Ankle = 13,
+    Toe = 15,
+    Hand = 17
+};
+} // namespace Joint
+
 // A bone of the skeleton's table: parent joint index, then child joint index.
 struct Bone {
     int base;

@@ -10,20 +10,7 @@
 #include <array>
 
 namespace {
-// Joint indices; limb joints come in pairs, side 0 first.
-enum : int {
-    Head,
-    Neck,
-    Pelvis,
-    Shoulder,
-    Elbow = 5,
-    Wrist = 7,
-    Hip = 9,
-    Knee = 11,
-    Ankle = 13,
-    Toe = 15,
-    Hand = 17
-};
+using namespace Joint;
 
 // The angle that turns a direction straight up, to twelve decimals as the pose tests use it.
 constexpr double Upright = 1.570796326795;

@@ -1,21 +1,34 @@
 #include "services/save.h"
 
+#include "services/file_io.h"
 #include "services/public_address.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
+#include <iostream>
 #include <system_error>
+#include <type_traits>
 
 namespace fs = std::filesystem;
 
 namespace {
-// Names that arrive from peers' fighters must never open anything outside data/.
-bool liesInData(const fs::path& path) {
-    auto component = path.begin();
-    if (component == path.end() || *component != "data") return false;
-    return std::none_of(path.begin(), path.end(), [](const fs::path& part) { return part == ".."; });
+const fs::path DataRoot = "data";
+const char* const ServerListFile = "save/serverList";
+
+// A path the store may open for a kind of asset: inside data/ with no ".." component (names
+// that arrive from peers' fighters must never open anything outside it) and, for a kind with a
+// folder of its own, exactly an entry of that folder; textures may lie anywhere below data/
+// (clothing parts, stages). The result is the path in its plain form, or empty when the path
+// may not be opened.
+fs::path assetPath(const fs::path& path, const char* folder) {
+    if (path.empty() || *path.begin() != DataRoot) return {};
+    if (std::any_of(path.begin(), path.end(), [](const fs::path& part) { return part == ".."; })) return {};
+    const fs::path plain = path.lexically_normal();
+    const std::vector<fs::path> parts(plain.begin(), plain.end());
+    if (parts.size() < 3 || parts.back().empty()) return {};
+    if (folder && (parts.size() != 3 || parts[1] != folder)) return {};
+    return plain;
 }
 
 // Entries sorted so that load order, and so the stage list, is the same on every run.
@@ -39,44 +52,87 @@ template <class T> std::vector<std::string> keysOf(const std::map<std::string, s
         keys.push_back(entry.first);
     return keys;
 }
+
+// The loaders of each kind of asset; `why` says what was wrong when one fails.
+bool loadTexture(sf::Texture& texture, const fs::path& file, std::string& why) {
+    why = "not a picture the game can read";
+    return texture.loadFromFile(file.string());
+}
+bool loadSoundBuffer(sf::SoundBuffer& buffer, const fs::path& file, std::string& why) {
+    why = "not a sound the game can decode";
+    return buffer.loadFromFile(file.string());
+}
+bool loadFont(sf::Font& font, const fs::path& file, std::string& why) {
+    why = "not a font";
+    return font.loadFromFile(file.string());
+}
+bool loadAnimation(Animation& animation, const fs::path& file, std::string& why) {
+    return animation.loadFromFile(file, &why);
+}
+bool loadClothing(Clothing& clothing, const fs::path& directory, std::string& why) {
+    why = "holds none of the part pictures";
+    return clothing.loadFromFile(directory);
+}
+
+// Loads every entry of a data folder through `get`, saying on standard error which entries
+// were skipped and why. Answers how many loaded.
+template <class T, class Get>
+size_t loadFolder(const char* folder, const std::map<std::string, std::unique_ptr<T>>& cache, Get get) {
+    size_t loaded = 0;
+    for (const fs::path& entry : listDirectory(DataRoot / folder)) {
+        // Two files of one name (jab.json and jab.bak): the first in name order is the move.
+        if (std::is_same_v<T, sf::Texture> ? cache.count(entry.string())
+                                           : cache.count(entry.stem().string())) {
+            reportFileProblem(entry, "skipped, an asset of the same name is loaded already");
+            continue;
+        }
+        std::string why;
+        if (get(entry, &why))
+            loaded++;
+        else
+            reportFileProblem(entry, "skipped, " + why);
+    }
+    return loaded;
+}
 } // namespace
 
 template <class T, class Load>
-T* SaveManager::lookUp(std::map<std::string, std::unique_ptr<T>>& cache, const fs::path& path, bool keyByStem,
-                       Load load) {
-    const std::string key = path.string();
+T* SaveManager::lookUp(std::map<std::string, std::unique_ptr<T>>& cache, const fs::path& path,
+                       const char* folder, Load load, std::string* problem) {
+    if (auto found = cache.find(path.string()); found != cache.end()) return found->second.get();
+    const fs::path file = assetPath(path, folder);
+    if (file.empty()) {
+        if (problem) *problem = "not a path the store opens";
+        return nullptr;
+    }
+    // Every spelling of a path finds the asset loaded from it: loading it again would only pile
+    // up copies of it.
+    const std::string key = folder ? file.stem().string() : file.string();
     if (auto found = cache.find(key); found != cache.end()) return found->second.get();
-    if (!liesInData(path)) return nullptr;
-    // A part a garment does not have is simply absent; asking the media library would only
-    // print a load error for it.
+    // A part a garment does not have is simply absent; asking the media library would only print
+    // a load error for it. Pipes and devices are never opened.
     std::error_code error;
-    if (!fs::exists(path, error)) return nullptr;
+    const fs::file_status status = fs::status(file, error);
+    constexpr bool folderAsset = std::is_same_v<T, Clothing>;
+    if (!(folderAsset ? fs::is_directory(status) : fs::is_regular_file(status))) {
+        if (problem)
+            *problem = !fs::exists(status) ? "missing" : folderAsset ? "not a folder" : "not a regular file";
+        return nullptr;
+    }
     auto object = std::make_unique<T>();
-    if (!load(*object, path)) return nullptr;
+    std::string why;
+    if (!load(*object, file, why)) {
+        if (problem) *problem = why;
+        return nullptr;
+    }
     T* result = object.get();
-    std::unique_ptr<T>& slot = cache[keyByStem ? path.stem().string() : key];
-    // A reloaded asset replaces the old one, but the old one may still be in use (a voice
-    // playing it, a fighter wearing it): it stays alive until the store goes.
-    if (slot) retired.push_back(std::shared_ptr<void>(std::move(slot)));
-    slot = std::move(object);
+    cache[key] = std::move(object);
     return result;
 }
 
 SaveManager::SaveManager() {
     std::srand(static_cast<unsigned>(std::time(nullptr)));
-    for (const fs::path& entry : listDirectory("data/clothing"))
-        getClothing(entry);
-    for (const fs::path& entry : listDirectory("data/moves"))
-        getAnimation(entry);
-    for (const fs::path& entry : listDirectory("data/sounds"))
-        getSound(entry);
-    for (const fs::path& entry : listDirectory("data/musics"))
-        getMusic(entry);
-    for (const fs::path& entry : listDirectory("data/fonts"))
-        getFont(entry);
-    for (const fs::path& entry : listDirectory("data/stages"))
-        if (sf::Texture* texture = getTexture(entry)) stages.push_back(texture);
-
+    loadData();
     for (int seat = 0; seat < static_cast<int>(buttonConfigs.size()); seat++)
         getButtonConfig(seat);
     for (int slot = 0; slot < static_cast<int>(playerConfigs.size()); slot++)
@@ -87,43 +143,64 @@ SaveManager::SaveManager() {
 
     AddressRequest request;
     request.url = readAddressServiceUrl("save/addressService");
-    networkAddress = fetchPublicAddress(request);
+    // An empty setting turns the look-up off.
+    if (!request.url.empty()) networkAddress = fetchPublicAddress(request);
 }
 
 SaveManager::~SaveManager() = default;
 
-sf::Texture* SaveManager::getTexture(fs::path path) {
-    return lookUp(textureCache, path, false, [](sf::Texture& texture, const fs::path& file) {
-        return texture.loadFromFile(file.string());
+void SaveManager::loadData() {
+    std::error_code error;
+    if (!fs::is_directory(DataRoot, error)) {
+        std::cerr << "No data folder in " << fs::current_path(error).string()
+                  << ": no moves, sounds or pictures to play with. Start the game in its runtime folder.\n";
+        return;
+    }
+    loadFolder("clothing", clothingCache, [this](const fs::path& entry, std::string* why) {
+        return lookUp(clothingCache, entry, "clothing", loadClothing, why) != nullptr;
     });
+    const size_t moves = loadFolder("moves", animationCache, [this](const fs::path& entry, std::string* why) {
+        return lookUp(animationCache, entry, "moves", loadAnimation, why) != nullptr;
+    });
+    loadFolder("sounds", soundCache, [this](const fs::path& entry, std::string* why) {
+        return lookUp(soundCache, entry, "sounds", loadSoundBuffer, why) != nullptr;
+    });
+    loadFolder("musics", musicCache, [this](const fs::path& entry, std::string* why) {
+        return lookUp(musicCache, entry, "musics", loadSoundBuffer, why) != nullptr;
+    });
+    loadFolder("fonts", fontCache, [this](const fs::path& entry, std::string* why) {
+        return lookUp(fontCache, entry, "fonts", loadFont, why) != nullptr;
+    });
+    loadFolder("stages", textureCache, [this](const fs::path& entry, std::string* why) {
+        sf::Texture* texture = lookUp(textureCache, entry, nullptr, loadTexture, why);
+        if (texture) stages.push_back(texture);
+        return texture != nullptr;
+    });
+    if (moves == 0) std::cerr << "data/moves holds no moves: the fighters can neither stand nor be hit.\n";
+}
+
+sf::Texture* SaveManager::getTexture(fs::path path) {
+    return lookUp(textureCache, path, nullptr, loadTexture);
 }
 
 sf::SoundBuffer* SaveManager::getSound(fs::path path) {
-    return lookUp(soundCache, path, true, [](sf::SoundBuffer& buffer, const fs::path& file) {
-        return buffer.loadFromFile(file.string());
-    });
+    return lookUp(soundCache, path, "sounds", loadSoundBuffer);
 }
 
 sf::SoundBuffer* SaveManager::getMusic(fs::path path) {
-    return lookUp(musicCache, path, true, [](sf::SoundBuffer& buffer, const fs::path& file) {
-        return buffer.loadFromFile(file.string());
-    });
+    return lookUp(musicCache, path, "musics", loadSoundBuffer);
 }
 
 sf::Font* SaveManager::getFont(fs::path path) {
-    return lookUp(fontCache, path, true,
-                  [](sf::Font& font, const fs::path& file) { return font.loadFromFile(file.string()); });
+    return lookUp(fontCache, path, "fonts", loadFont);
 }
 
 Animation* SaveManager::getAnimation(fs::path path) {
-    return lookUp(animationCache, path, true,
-                  [](Animation& animation, const fs::path& file) { return animation.loadFromFile(file); });
+    return lookUp(animationCache, path, "moves", loadAnimation);
 }
 
 Clothing* SaveManager::getClothing(fs::path path) {
-    return lookUp(clothingCache, path, true, [](Clothing& clothing, const fs::path& directory) {
-        return clothing.loadFromFile(directory);
-    });
+    return lookUp(clothingCache, path, "clothing", loadClothing);
 }
 
 std::vector<std::string> SaveManager::getSoundList() const {
@@ -159,7 +236,9 @@ int SaveManager::getRandomStage() const {
 
 void SaveManager::loadPlayerConfig(int slot) {
     if (slot < 0 || slot >= static_cast<int>(playerConfigs.size())) return;
-    playerConfigs[slot].loadFromFile(slotFile(slot));
+    std::string problem;
+    if (!playerConfigs[slot].loadFromFile(slotFile(slot), &problem) && !problem.empty())
+        reportFileProblem(slotFile(slot), problem + "; the slot keeps its fighter");
 }
 
 void SaveManager::savePlayerConfig(int slot, PlayerConfig config) {
@@ -174,15 +253,21 @@ PlayerConfig SaveManager::getPlayerConfig(int slot) const {
 }
 
 void SaveManager::loadServerList() {
-    std::ifstream file("save/serverList");
-    if (!file) return;
-    // Every read appends, the one that meets the end too: a trailing line break gives a
+    const FileRead read = readFile(ServerListFile, FileLimit::Settings);
+    if (!read) {
+        if (read.status != FileRead::Missing)
+            reportFileProblem(ServerListFile, read.reason() + "; no lobby servers");
+        return;
+    }
+    // Every line is kept, the one after the last line break too: a trailing line break gives a
     // final empty entry and an empty file one empty entry.
-    std::string line;
-    do {
-        std::getline(file, line);
-        serverList.push_back(line);
-    } while (file.good());
+    size_t start = 0;
+    for (;;) {
+        const size_t end = read.text.find('\n', start);
+        serverList.push_back(read.text.substr(start, end - start));
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
 }
 
 std::string SaveManager::getServer(int index) const {

@@ -1,7 +1,9 @@
 #pragma once
 // The single store of assets and settings. It loads every asset of data/ once at start-up and
 // hands out plain references by name (null when absent); it reads and writes the player's
-// settings in save/. It never opens a path outside data/.
+// settings in save/. It never opens a path outside data/, and a name, whoever sent it, finds a
+// loaded asset or nothing: look-ups never pile up copies. Files it skips are named on standard
+// error with the reason.
 
 #include "fight/player_config.h"
 #include "input/button.h"
@@ -17,6 +19,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -75,17 +78,34 @@ public:
 
     void loadVideoConfig();
     void saveVideoConfig();
+    // width and height of the best full-screen mode, the default window size.
+    void setDefaultWindowSize();
 
     void loadServerList();
     std::string getServer(int index) const;
     std::string getNetworkAddress() const;
     int getPort() const;
 
-    // Objects replaced by a reload: references to them may still be held, so they live on.
-    std::vector<std::shared_ptr<void>> retired;
-
 private:
+    // What a seat's bindings file looked like when it was last read, so that a seat without a
+    // controller, which is looked up every frame, reads its file again only once it changed.
+    struct FileStamp {
+        bool exists = false;
+        int64_t size = 0;
+        int64_t modified = 0; // nanoseconds
+        int64_t changed = 0;  // nanoseconds
+        uint64_t inode = 0;
+        bool operator==(const FileStamp&) const = default;
+    };
+    static FileStamp stampOf(const std::filesystem::path& path);
+    std::array<std::optional<FileStamp>, 4> seatStamps;
+
+    // Loads every entry of the data folders at start-up.
+    void loadData();
+    // The cached asset named by `path` (a bare name or a path inside the kind's data folder, or
+    // anywhere below data/ when `folder` is null), loading it when it is not cached yet. On
+    // failure, `problem` (when given) says why.
     template <class T, class Load>
     T* lookUp(std::map<std::string, std::unique_ptr<T>>& cache, const std::filesystem::path& path,
-              bool keyByStem, Load load);
+              const char* folder, Load load, std::string* problem = nullptr);
 };

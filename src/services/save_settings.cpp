@@ -1,5 +1,6 @@
 // The store's settings: the four seats' button bindings and the video settings.
 #include "services/file_io.h"
+#include "services/json_fields.h"
 #include "services/save.h"
 
 #include <SFML/Window/VideoMode.hpp>
@@ -9,6 +10,8 @@
 #include <cstdint>
 #include <iterator>
 #include <string>
+
+#include <sys/stat.h>
 
 namespace {
 constexpr int Seats = 4;
@@ -34,41 +37,71 @@ Button::Config defaultBindings(int seat) {
 }
 } // namespace
 
+SaveManager::FileStamp SaveManager::stampOf(const std::filesystem::path& path) {
+    struct stat info {};
+    FileStamp stamp;
+    if (::stat(path.c_str(), &info) != 0) return stamp;
+    stamp.exists = true;
+    stamp.size = info.st_size;
+    stamp.modified = int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec;
+    stamp.changed = int64_t{info.st_ctim.tv_sec} * 1000000000 + info.st_ctim.tv_nsec;
+    stamp.inode = info.st_ino;
+    return stamp;
+}
+
 void SaveManager::loadButtonConfig(int seat) {
     if (seat < 0 || seat >= Seats) return;
+    // Taken before reading: a change made while the file is read is seen next time.
+    seatStamps[seat] = stampOf(seatFile(seat));
     if (seat <= 1) buttonConfigs[seat] = defaultBindings(seat);
-    buttonConfigs[seat].loadFromFile(seatFile(seat));
+    std::string problem;
+    if (!buttonConfigs[seat].loadFromFile(seatFile(seat), &problem) && !problem.empty())
+        reportFileProblem(seatFile(seat), problem + "; the seat keeps its default bindings");
 }
 
 void SaveManager::saveButtonConfig(int seat, Button::Config config) {
     if (seat < 0 || seat >= Seats) return;
     buttonConfigs[seat] = config;
     config.saveToFile(seatFile(seat));
+    seatStamps[seat] = stampOf(seatFile(seat));
 }
 
 Button::Config SaveManager::getButtonConfig(int seat) {
     if (seat < 0 || seat >= Seats) return {};
-    // A seat without a controller may be one that was never loaded.
-    if (buttonConfigs[seat].index == -1) loadButtonConfig(seat);
+    // A seat without a controller may be one whose file the player is still writing: it is
+    // read again, but only once the file has changed since the last read.
+    if (buttonConfigs[seat].index == -1 && seatStamps[seat] != stampOf(seatFile(seat)))
+        loadButtonConfig(seat);
     return buttonConfigs[seat];
 }
 
-void SaveManager::loadVideoConfig() {
+void SaveManager::setDefaultWindowSize() {
     // The best full-screen mode comes first; a display that reports none falls back to the desktop.
     const std::vector<sf::VideoMode>& modes = sf::VideoMode::getFullscreenModes();
     const sf::VideoMode best = modes.empty() ? sf::VideoMode::getDesktopMode() : modes.front();
     width = static_cast<int32_t>(best.width);
     height = static_cast<int32_t>(best.height);
+}
+
+void SaveManager::loadVideoConfig() {
+    setDefaultWindowSize();
     displayMode = 2;
     vsync = true;
 
-    const std::optional<std::string> text = readWholeFile(VideoFile);
-    if (!text) return;
-    const nlohmann::json document = nlohmann::json::parse(*text, nullptr, false);
-    if (document.is_discarded() || !document.is_object()) return;
+    const FileRead read = readFile(VideoFile, FileLimit::Settings);
+    if (!read) {
+        if (read.status != FileRead::Missing)
+            reportFileProblem(VideoFile, read.reason() + "; using the default video settings");
+        return;
+    }
+    const nlohmann::json document = nlohmann::json::parse(read.text, nullptr, false);
+    if (document.is_discarded() || !document.is_object()) {
+        reportFileProblem(VideoFile, "not a JSON object; using the default video settings");
+        return;
+    }
     auto takeInteger = [&document](const char* key, int32_t& field, int64_t lowest, int64_t highest) {
-        const auto member = document.find(key);
-        if (member == document.end() || !member->is_number_integer()) return;
+        const nlohmann::json* member = JsonField::find(document, key);
+        if (!member || !member->is_number_integer()) return;
         // Unsigned values past the signed range are out of every range below.
         const int64_t value = member->is_number_unsigned() && member->get<uint64_t>() > INT64_MAX
                                   ? INT64_MAX
@@ -81,8 +114,7 @@ void SaveManager::loadVideoConfig() {
     takeInteger("height", height, 1, MaxWindowSide);
     // Out-of-range modes are kept: the window treats them as full screen.
     takeInteger("displayMode", displayMode, INT32_MIN, INT32_MAX);
-    const auto member = document.find("vsync");
-    if (member != document.end() && member->is_boolean()) vsync = member->get<bool>();
+    JsonField::readBool(document, "vsync", vsync);
 }
 
 void SaveManager::saveVideoConfig() {

@@ -100,6 +100,31 @@ TEST_F(GameWindow, WindowsAreCentredOnTheDesktop) {
     }
 }
 
+// A size the settings accept but the graphics driver cannot draw crashed the first frame of
+// every start; such sizes give the default window, which draws.
+TEST_F(GameWindow, SizesBeyondTheDriverGiveTheDefaultWindow) {
+    const sf::VideoMode best = sf::VideoMode::getFullscreenModes().front();
+    const struct {
+        int width;
+        int height;
+    } cases[] = {{32767, 32767}, {32767, 600}, {800, 20000}, {0, 600}, {800, -3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+        setVideo(c.width, c.height, DisplayMode::Window);
+        testing::internal::CaptureStderr();
+        g::video.reload();
+        const std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(errors.rfind("save/video.json: a window of " + std::to_string(c.width) + " x", 0), 0u)
+            << errors;
+        ASSERT_TRUE(g::video.isOpen());
+        EXPECT_EQ(g::video.getSize(), sf::Vector2u(best.width, best.height));
+        EXPECT_EQ(g::save.width, static_cast<int>(best.width));
+        EXPECT_EQ(g::save.height, static_cast<int>(best.height));
+        g::video.clear();
+        g::video.display();
+    }
+}
+
 TEST_F(GameWindow, EachClearDisplayPairIsOneImGuiFrame) {
     const int start = ImGui::GetFrameCount();
     g::video.clear();

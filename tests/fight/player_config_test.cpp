@@ -108,12 +108,50 @@ TEST(PlayerConfigTest, LoadingMergesOnlyWhatTheTextHoldsWithTheRightKinds) {
     }
 }
 
+// The lobby carries this text between players: a text or a wardrobe beyond the limits is
+// refused whole and leaves the configuration as it was.
+TEST(PlayerConfigTest, RefusesTextsBeyondTheLimits) {
+    const auto wearing = [](size_t pieces) {
+        std::string list;
+        for (size_t k = 0; k < pieces; ++k)
+            list += std::string(k ? "," : "") + R"({"name":"hat","r":1})";
+        return R"({"clothes":[)" + list + R"(],"moves":["Stand"]})";
+    };
+    struct Case {
+        std::string text;
+        bool taken;
+    };
+    const Case cases[] = {
+        {wearing(PlayerConfig::MaxClothes), true},
+        {wearing(PlayerConfig::MaxClothes + 1), false},
+        {wearing(1500000 / 20), false},
+        {R"({"moves":[")" + std::string(PlayerConfig::MaxTextSize - 14, 'x') + R"("]})", true},
+        {R"({"moves":[")" + std::string(PlayerConfig::MaxTextSize - 13, 'x') + R"("]})", false},
+    };
+    for (const Case& c : cases) {
+        PlayerConfig config;
+        EXPECT_EQ(config.loadFromText(c.text), c.taken) << c.text.size();
+        EXPECT_EQ(config == PlayerConfig{}, !c.taken) << c.text.size();
+    }
+
+    StoreWorkDir workDir;
+    writeTextFile("many.json", wearing(PlayerConfig::MaxClothes + 1));
+    writeTextFile("big.json", std::string(PlayerConfig::MaxTextSize + 1, ' ') + "{}");
+    for (const char* file : {"many.json", "big.json"}) {
+        PlayerConfig config;
+        std::string problem;
+        EXPECT_FALSE(config.loadFromFile(file, &problem)) << file;
+        EXPECT_FALSE(problem.empty()) << file;
+        EXPECT_EQ(config, PlayerConfig{}) << file;
+    }
+}
+
 TEST(PlayerConfigTest, FilesAreReplacedWholeAndReadBack) {
     StoreWorkDir workDir;
     const PlayerConfig config = dressedFighter();
     writeTextFile("fighter.json", "an older and much longer fighter file that must not leave a tail behind");
     config.saveToFile("fighter.json");
-    EXPECT_EQ(readWholeFile("fighter.json"), config.saveToText());
+    EXPECT_EQ(readWholeFile("fighter.json", FileLimit::Settings), config.saveToText());
     EXPECT_FALSE(std::filesystem::exists("fighter.json.tmp"));
 
     PlayerConfig loaded;

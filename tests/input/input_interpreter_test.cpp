@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <initializer_list>
 #include <iterator>
 #include <utility>
@@ -214,6 +215,10 @@ TEST(InputQueries, DisplayNames) {
         {2, 35, "Axis1-"},
         {0, 46, "Axis7+"},
         {7, 47, "Axis7-"},
+        // Codes a hand-edited bindings file may hold.
+        {0, INT_MIN, "Axis-1073741840+"},
+        {0, INT_MAX, "Axis1073741807-"},
+        {9, INT_MIN, "mb-2147483648"},
     };
     for (const auto& b : buttons)
         EXPECT_EQ(input.buttonName(b.controller, b.button), b.name) << b.controller << "," << b.button;

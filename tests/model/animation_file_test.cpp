@@ -76,7 +76,7 @@ const std::string DefaultJointsAfterHead =
     R"({"x":-20.0,"y":0.0},{"x":13.0,"y":45.0},{"x":-13.0,"y":45.0})";
 
 std::string readBack(const fs::path& path) {
-    return readWholeFile(path).value_or("<missing>");
+    return readWholeFile(path, FileLimit::Move).value_or("<missing>");
 }
 } // namespace
 
@@ -283,6 +283,49 @@ TEST_F(AnimationFileTest, RejectsBrokenDocuments) {
     EXPECT_FALSE(missing.loadFromFile(dir / "absent.json"));
     EXPECT_TRUE(missing.keyFrames.empty());
     EXPECT_FALSE(missing.loadFromFile(dir));
+}
+
+// Every keyframe's boxes are tested on every step: lists longer than any real move has refuse
+// the whole file, and the reason says so.
+TEST_F(AnimationFileTest, RefusesMovesBeyondTheLimits) {
+    const auto frames = [](size_t count, const std::string& frame) {
+        std::string list;
+        for (size_t k = 0; k < count; ++k)
+            list += (k ? "," : "") + frame;
+        return R"({"keyFrames":[)" + list + "]}";
+    };
+    const auto boxes = [](const char* key, size_t count) {
+        std::string list;
+        for (size_t k = 0; k < count; ++k)
+            list += k ? ",{}" : "{}";
+        return std::string(R"({")") + key + R"(":[)" + list + "]}";
+    };
+    struct Case {
+        std::string text;
+        bool loads;
+        std::string problem;
+    };
+    const Case cases[] = {
+        {frames(Animation::MaxKeyFrames, "{}"), true, ""},
+        {frames(Animation::MaxKeyFrames + 1, "{}"), false, "more than 256 keyframes"},
+        {frames(2, boxes("hitBoxes", Animation::MaxBoxes)), true, ""},
+        {frames(2, boxes("hurtBoxes", Animation::MaxBoxes)), true, ""},
+        {frames(2, boxes("hitBoxes", Animation::MaxBoxes + 1)), false,
+         "a keyframe has more than 32 hit or hurt boxes"},
+        {frames(1, boxes("hurtBoxes", 10000)), false, "a keyframe has more than 32 hit or hurt boxes"},
+        {"{\"customFrom\":\"" + std::string(FileLimit::Move, 'x') + "\"}", false,
+         "larger than 1048576 bytes"},
+        {"{", false, "does not parse as JSON"},
+        {"[]", false, "not a JSON object"},
+    };
+    for (const Case& c : cases) {
+        Animation animation;
+        std::string problem;
+        EXPECT_EQ(animation.loadFromFile(write("Move.json", c.text), &problem), c.loads)
+            << c.text.substr(0, 60);
+        EXPECT_EQ(problem, c.problem);
+        EXPECT_EQ(animation.keyFrames.empty(), !c.loads || c.text == frames(0, ""));
+    }
 }
 
 // Values the format cannot hold are written so that the file still reads back.

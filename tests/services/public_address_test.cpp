@@ -1,5 +1,7 @@
 #include "services/public_address.h"
 
+#include "services/save.h"
+
 #include "support/store_workdir.h"
 
 #include <gtest/gtest.h>
@@ -93,26 +95,62 @@ AddressRequest requestFor(const std::string& url) {
     return request;
 }
 
-TEST(PublicAddressTest, KeepsTheBodyOfASuccessExactly) {
+std::string ok(const std::string& body) {
+    return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
+           "\r\nConnection: close\r\n\r\n" + body;
+}
+
+TEST(PublicAddressTest, TakesOnlyAShortDottedIpv4AddressFromTheAnswer) {
     struct Case {
         std::vector<std::string> response;
         std::string expected;
     };
     const std::string chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
+    const std::string page = "<!DOCTYPE html><html><body>Your IP is 203.0.113.7</body></html>";
     const std::vector<Case> cases = {
-        {{chunked, "4\r\n203.\r\n", "5\r\n0.113\r\n", "3\r\n.7\n\r\n", "0\r\n\r\n"}, "203.0.113.7\n"},
-        {{"HTTP/1.1 200 OK\r\nContent-Length: 17\r\nConnection: close\r\n\r\n", " 2001:db8::1 \r\n\r\n"},
-         " 2001:db8::1 \r\n\r\n"},
-        // An error page, even a well-formed one, is not an address.
+        {{chunked, "4\r\n203.\r\n", "5\r\n0.113\r\n", "3\r\n.7\n\r\n", "0\r\n\r\n"}, "203.0.113.7"},
+        {{ok("203.0.113.7\r\n")}, "203.0.113.7"},
+        {{ok(" \t198.51.100.255 \n")}, "198.51.100.255"},
+        {{ok(" 2001:db8::1 \r\n\r\n")}, ""},
+        {{ok(page)}, ""},
+        {{ok("203.0.113.7\r\nX")}, ""},
+        // Far more than an address, with and without a declared length.
+        {{"HTTP/1.1 200 OK\r\nContent-Length: 104857600\r\nConnection: close\r\n\r\n", "1.2.3.4"}, ""},
+        {{chunked, "19000\r\n" + std::string(0x19000, '7') + "\r\n", "0\r\n\r\n"}, ""},
+        // An error page, even one holding an address, is not an address.
         {{"HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\nConnection: close\r\n\r\nnot found"}, ""},
         {{"HTTP/1.1 503 Busy\r\nContent-Length: 8\r\nConnection: close\r\n\r\n10.0.0.1"}, ""},
     };
     for (const Case& c : cases) {
         OneShotHttpServer server(c.response);
-        EXPECT_EQ(fetchPublicAddress(requestFor(server.listener.url())), c.expected);
+        EXPECT_EQ(fetchPublicAddress(requestFor(server.listener.url())), c.expected)
+            << c.response.back().substr(0, 80);
         server.finish();
         EXPECT_EQ(server.request.rfind("GET / HTTP/1.1\r\n", 0), 0u) << server.request;
     }
+}
+
+TEST(PublicAddressTest, Ipv4AddressesAreFourDecimalNumbersUpTo255) {
+    using namespace std::string_literals;
+    const std::pair<std::string, std::string> cases[] = {
+        {"0.0.0.0", "0.0.0.0"},
+        {"255.255.255.255", "255.255.255.255"},
+        {"\r\n10.1.2.3\r\n", "10.1.2.3"},
+        {"256.1.1.1", ""},
+        {"1.2.3", ""},
+        {"1.2.3.4.5", ""},
+        {"01.2.3.4", ""},
+        {"1..2.3", ""},
+        {"1.2.3.4.", ""},
+        {"1.2.3.-4", ""},
+        {"1.2.3.4 5", ""},
+        {"1234.1.1.1", ""},
+        {"", ""},
+        {"a.b.c.d", ""},
+        {"1.2.3.4\0"s, ""},
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(parseIpv4Address(text), expected) << text;
 }
 
 TEST(PublicAddressTest, OnlyHttpSchemesOpenAConnection) {
@@ -181,23 +219,25 @@ TEST(PublicAddressTest, VerifiesTheCertificateAndTheHostName) {
         Listener probe;
         port = probe.port;
     }
+    // Served whole, headers included, for GET /ip.
+    writeTextFile("ip", "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n203.0.113.9\n");
     pid_t server = 0;
-    ASSERT_EQ(run({"openssl", "s_server", "-quiet", "-www", "-accept", "127.0.0.1:" + std::to_string(port),
+    ASSERT_EQ(run({"openssl", "s_server", "-quiet", "-HTTP", "-accept", "127.0.0.1:" + std::to_string(port),
                    "-cert", "cert.pem", "-key", "key.pem"},
                   &server),
               0);
     for (int i = 0; i < 100 && !canConnect(port); i++)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
 
-    const std::string url = "https://127.0.0.1:" + std::to_string(port) + "/";
+    const std::string url = "https://127.0.0.1:" + std::to_string(port) + "/ip";
     AddressRequest trusted = requestFor(url);
     trusted.caFile = (workDir.root() / "cert.pem").string();
     AddressRequest wrongHost = trusted;
-    wrongHost.url = "https://localhost:" + std::to_string(port) + "/";
+    wrongHost.url = "https://localhost:" + std::to_string(port) + "/ip";
 
     // The server answers a client that trusts it; the same server is refused by default, and
     // a trusted certificate does not vouch for another host name.
-    EXPECT_NE(fetchPublicAddress(trusted), "");
+    EXPECT_EQ(fetchPublicAddress(trusted), "203.0.113.9");
     EXPECT_EQ(fetchPublicAddress(requestFor(url)), "");
     EXPECT_EQ(fetchPublicAddress(wrongHost), "");
 
@@ -212,7 +252,8 @@ TEST(PublicAddressTest, ServiceUrlComesFromTheFirstLineOfTheSetting) {
         std::string expected;
     };
     const std::string fallback = AddressRequest{}.url;
-    for (const Case& c : {Case{nullptr, fallback}, Case{"", fallback}, Case{"\nhttps://x/", fallback},
+    // Only a missing file means the default; an empty first line turns the look-up off.
+    for (const Case& c : {Case{nullptr, fallback}, Case{"", ""}, Case{"\nhttps://x/", ""}, Case{"\r\n", ""},
                           Case{"https://a.example/\n", "https://a.example/"},
                           Case{"https://b.example/ip\r\nhttps://c/", "https://b.example/ip"}}) {
         std::filesystem::remove("setting");
@@ -220,5 +261,23 @@ TEST(PublicAddressTest, ServiceUrlComesFromTheFirstLineOfTheSetting) {
         EXPECT_EQ(readAddressServiceUrl("setting"), c.expected) << (c.content ? c.content : "(missing)");
     }
     EXPECT_EQ(fallback, "https://api.ipify.org");
+}
+
+TEST(PublicAddressTest, TheStoreAsksTheServiceOfTheSettingOrNone) {
+    StoreWorkDir workDir;
+    {
+        OneShotHttpServer server({ok("203.0.113.7\r\n")});
+        writeTextFile("save/addressService", server.listener.url() + "\n");
+        SaveManager store;
+        EXPECT_EQ(store.networkAddress, "203.0.113.7");
+    }
+    {
+        OneShotHttpServer server({ok("203.0.113.8")}, 300);
+        writeTextFile("save/addressService", "\n" + server.listener.url() + "\n");
+        SaveManager store;
+        server.finish();
+        EXPECT_FALSE(server.connected);
+        EXPECT_EQ(store.networkAddress, "");
+    }
 }
 } // namespace

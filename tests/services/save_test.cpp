@@ -119,17 +119,13 @@ TEST_F(SaveManagerTest, ClothingIsKeyedByDirectoryAndSharesTheStoreTextures) {
     EXPECT_EQ(store->getClothing("empty"), nullptr);
 }
 
-TEST_F(SaveManagerTest, ReloadReplacesTheEntryButKeepsTheOldObjectAlive) {
-    sf::SoundBuffer* before = store->getSound("block");
-    ASSERT_NE(before, nullptr);
+TEST_F(SaveManagerTest, RequestsByPathFindTheLoadedAssetInsteadOfLoadingItAgain) {
+    sf::SoundBuffer* loaded = store->getSound("block");
+    ASSERT_NE(loaded, nullptr);
     writeTone("data/sounds/block.wav", 0.1f, 440);
-    sf::SoundBuffer* after = store->getSound("data/sounds/block.wav");
-    ASSERT_NE(after, nullptr);
-    EXPECT_NE(after, before);
-    EXPECT_EQ(store->getSound("block"), after);
-    EXPECT_EQ(after->getSampleCount(), 2205u);
-    // A voice may still be playing the old buffer: it must still be readable.
-    EXPECT_EQ(before->getSampleCount(), 1102u);
+    EXPECT_EQ(store->getSound("data/sounds/block.wav"), loaded);
+    EXPECT_EQ(store->getSound("block"), loaded);
+    EXPECT_EQ(loaded->getSampleCount(), 1102u);
 }
 
 TEST_F(SaveManagerTest, ServerListKeepsEveryLineRead) {
