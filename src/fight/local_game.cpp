@@ -2,8 +2,16 @@
 
 #include "app/globals.h"
 #include "fight/game_state.h"
+#include "fight/local_game_pause.h"
+
+#include <SFML/Window/Keyboard.hpp>
 
 #include <memory>
+#include <optional>
+
+namespace {
+constexpr int Keyboard = 8;
+} // namespace
 
 bool LocalGame::run(std::vector<Player::Config> configs) {
     // A Game holds four fighters and its step buffers: too large to keep on the stack comfortably.
@@ -13,13 +21,24 @@ bool LocalGame::run(std::vector<Player::Config> configs) {
         game->players[i].seat = static_cast<int32_t>(i);
         game->players[i].setConfig(configs[i]);
     }
+    // The match stands still while the overlay shows: no input is read and no step is taken.
+    std::optional<PauseOverlay> pause;
     while (g::video.isOpen()) {
         g::input.pollEvents();
-        for (int j = 0; j < game->playerCount; j++)
-            game->players[j].input = game->players[j].readInput();
-        game->advanceFrame();
+        if (pause) {
+            const PauseOverlay::Choice choice = pause->update(game->playerCount);
+            if (choice == PauseOverlay::Choice::Leave) return true;
+            if (choice == PauseOverlay::Choice::Resume) pause.reset();
+        } else if (g::input.pressed(Keyboard, sf::Keyboard::Escape)) {
+            pause.emplace();
+        } else {
+            for (int j = 0; j < game->playerCount; j++)
+                game->players[j].input = game->players[j].readInput();
+            game->advanceFrame();
+        }
         g::video.clear();
         game->draw();
+        if (pause) pause->draw();
         g::video.display();
         if (game->done()) return true;
     }

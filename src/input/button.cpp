@@ -26,12 +26,12 @@ bool Button::Config::loadFromFile(std::filesystem::path path, std::string* probl
     return true;
 }
 
-void Button::Config::saveToFile(std::filesystem::path path) const {
+bool Button::Config::saveToFile(std::filesystem::path path) const {
     nlohmann::json document = nlohmann::json::object();
     document["index"] = index;
     for (int b = 0; b < Total; ++b)
         document[String[b]] = button[b];
-    writeFileAtomically(path, document.dump());
+    return writeFileAtomically(path, document.dump());
 }
 
 uint32_t Button::Flag::toWord() const {

@@ -21,8 +21,9 @@ struct Config {
     // taken or is not a JSON object, and then `problem` (when given) says why, or stays empty
     // for a missing file.
     bool loadFromFile(std::filesystem::path path, std::string* problem = nullptr);
-    // Writes compact sorted JSON; a crash mid-write keeps the previous file.
-    void saveToFile(std::filesystem::path path) const;
+    // Writes compact sorted JSON; a crash mid-write keeps the previous file. False when nothing
+    // was written.
+    bool saveToFile(std::filesystem::path path) const;
 };
 
 // Bit n is logical button n, in a little-endian 32-bit word; bits 9 to 31 stay zero.

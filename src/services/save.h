@@ -68,7 +68,8 @@ public:
 
     // Button bindings of seats 0 to 3.
     void loadButtonConfig(int seat);
-    void saveButtonConfig(int seat, Button::Config config);
+    // Takes the bindings for this run; false when the seat's file could not be written.
+    bool saveButtonConfig(int seat, Button::Config config);
     Button::Config getButtonConfig(int seat);
 
     // Saved fighters in slots 0 to 29.
@@ -77,7 +78,8 @@ public:
     PlayerConfig getPlayerConfig(int slot) const;
 
     void loadVideoConfig();
-    void saveVideoConfig();
+    // False when save/video.json could not be written; the old file is then left whole.
+    bool saveVideoConfig();
     // width and height of the best full-screen mode, the default window size.
     void setDefaultWindowSize();
 

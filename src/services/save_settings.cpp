@@ -59,11 +59,12 @@ void SaveManager::loadButtonConfig(int seat) {
         reportFileProblem(seatFile(seat), problem + "; the seat keeps its default bindings");
 }
 
-void SaveManager::saveButtonConfig(int seat, Button::Config config) {
-    if (seat < 0 || seat >= Seats) return;
+bool SaveManager::saveButtonConfig(int seat, Button::Config config) {
+    if (seat < 0 || seat >= Seats) return false;
     buttonConfigs[seat] = config;
-    config.saveToFile(seatFile(seat));
+    const bool written = config.saveToFile(seatFile(seat));
     seatStamps[seat] = stampOf(seatFile(seat));
+    return written;
 }
 
 Button::Config SaveManager::getButtonConfig(int seat) {
@@ -117,11 +118,11 @@ void SaveManager::loadVideoConfig() {
     JsonField::readBool(document, "vsync", vsync);
 }
 
-void SaveManager::saveVideoConfig() {
+bool SaveManager::saveVideoConfig() {
     nlohmann::json document = nlohmann::json::object();
     document["width"] = width;
     document["height"] = height;
     document["displayMode"] = displayMode;
     document["vsync"] = vsync;
-    writeFileAtomically(VideoFile, document.dump());
+    return writeFileAtomically(VideoFile, document.dump());
 }

@@ -102,7 +102,7 @@ TEST_F(StoreSettings, VideoSettingsAreWrittenCompactAndSorted) {
     g::save.height = 720;
     g::save.displayMode = 0;
     g::save.vsync = false;
-    g::save.saveVideoConfig();
+    EXPECT_TRUE(g::save.saveVideoConfig());
     EXPECT_EQ(read("save/video.json"), R"({"displayMode":0,"height":720,"vsync":false,"width":1280})");
     g::save.width = 5;
     g::save.loadVideoConfig();
@@ -141,7 +141,7 @@ TEST_F(StoreSettings, SeatFilesLayerOverDefaultsAndSavesAreWrittenAtOnce) {
     Button::Config pad;
     pad.index = 3;
     pad.button[Button::A] = 2;
-    g::save.saveButtonConfig(2, pad);
+    EXPECT_TRUE(g::save.saveButtonConfig(2, pad));
     EXPECT_EQ(read("save/input2.json"),
               R"({"A":2,"B":0,"C":0,"D":0,"Down":0,"Left":0,"Right":0,"Taunt":0,"Up":0,"index":3})");
     EXPECT_EQ(g::save.getButtonConfig(2).index, 3);
@@ -150,7 +150,26 @@ TEST_F(StoreSettings, SeatFilesLayerOverDefaultsAndSavesAreWrittenAtOnce) {
     g::save.buttonConfigs[2].index = -1;
     EXPECT_EQ(g::save.getButtonConfig(2).button[Button::A], 2);
 
-    g::save.saveButtonConfig(4, pad);
+    EXPECT_FALSE(g::save.saveButtonConfig(4, pad));
     EXPECT_FALSE(fs::exists("save/input4.json"));
+}
+
+// A file that cannot be replaced (here its temporary name is taken by a folder, which stops root
+// as well) is reported, and the old file stays whole.
+TEST_F(StoreSettings, SavesThatCannotBeWrittenSaySoAndKeepTheOldFile) {
+    write("save/video.json", R"({"displayMode":1})");
+    write("save/input3.json", R"({"index":8})");
+    fs::create_directory("save/video.json.tmp");
+    fs::create_directory("save/input3.json.tmp");
+    EXPECT_FALSE(g::save.saveVideoConfig());
+    Button::Config pad;
+    pad.index = 2;
+    EXPECT_FALSE(g::save.saveButtonConfig(3, pad));
+    fs::remove("save/video.json.tmp");
+    fs::remove("save/input3.json.tmp");
+    EXPECT_EQ(read("save/video.json"), R"({"displayMode":1})");
+    EXPECT_EQ(read("save/input3.json"), R"({"index":8})");
+    // The bindings still hold for this run.
+    EXPECT_EQ(g::save.getButtonConfig(3).index, 2);
 }
 } // namespace

@@ -1,0 +1,84 @@
+#include "fight/local_game_pause.h"
+
+#include "app/globals.h"
+
+#include <SFML/Graphics/RectangleShape.hpp>
+#include <SFML/Graphics/Text.hpp>
+#include <SFML/Window/Keyboard.hpp>
+
+namespace {
+constexpr int Keyboard = 8;
+constexpr int Mouse = 9;
+constexpr float RowWidth = 320;
+constexpr float RowHeight = 48;
+const char* const Labels[PauseOverlay::Rows] = {"Resume", "Leave Match"};
+
+bool pressedBy(const Button::Config& bindings, int button) {
+    return g::input.pressed(bindings.index, bindings.button[button]);
+}
+
+void drawCentred(const char* label, const sf::Font& font, unsigned size, sf::Color colour, Rectangle area) {
+    sf::Text text(label, font, size);
+    text.setFillColor(colour);
+    text.setOutlineColor(sf::Color::Black);
+    text.setOutlineThickness(1);
+    const sf::FloatRect bounds = text.getGlobalBounds();
+    text.setPosition(area.x + (area.w - bounds.width) / 2 - bounds.left,
+                     area.y + (area.h - bounds.height) / 2 - bounds.top);
+    g::video.draw(text);
+}
+} // namespace
+
+Rectangle PauseOverlay::rowArea(int row, sf::Vector2u window) {
+    const float x = (static_cast<float>(window.x) - RowWidth) / 2;
+    const float y = static_cast<float>(window.y) / 2 + static_cast<float>(row) * RowHeight;
+    return Rectangle{x, y, RowWidth, RowHeight};
+}
+
+PauseOverlay::Choice PauseOverlay::update(int seats) {
+    if (g::input.pressed(Keyboard, sf::Keyboard::Escape)) return Choice::Resume;
+    bool chosen = false;
+    for (int seat = 0; seat < seats; seat++) {
+        const Button::Config bindings = g::save.getButtonConfig(seat);
+        if (pressedBy(bindings, Button::D)) return Choice::Resume;
+        if (pressedBy(bindings, Button::Up) || pressedBy(bindings, Button::Down)) {
+            selection = 1 - selection;
+            g::audio.playSound(g::save.getSound("cycle"), false);
+        }
+        chosen = chosen || pressedBy(bindings, Button::B);
+    }
+    const sf::Vector2u window = g::video.getSize();
+    for (int row = 0; row < Rows; row++) {
+        if (!Screen::pointInRectangle(g::input.mousePosition, rowArea(row, window))) continue;
+        selection = row;
+        chosen = chosen || g::input.pressed(Mouse, sf::Mouse::Left);
+    }
+    if (!chosen) return Choice::Open;
+    g::audio.playSound(g::save.getSound("select"), false);
+    return selection == Leave ? Choice::Leave : Choice::Resume;
+}
+
+void PauseOverlay::draw() const {
+    const sf::Vector2u window = g::video.getSize();
+    g::video.setView(g::video.getDefaultView());
+    sf::RectangleShape dim({static_cast<float>(window.x), static_cast<float>(window.y)});
+    dim.setFillColor(sf::Color(0, 0, 0, 160));
+    g::video.draw(dim);
+    const sf::Font* font = g::save.getFont("Anton-Regular");
+    if (font == nullptr) return;
+    const Rectangle first = rowArea(0, window);
+    drawCentred("Paused", *font, 48, sf::Color::White,
+                Rectangle{first.x, first.y - 2 * RowHeight, first.w, 2 * RowHeight});
+    for (int row = 0; row < Rows; row++) {
+        const Rectangle area = rowArea(row, window);
+        const bool selected = row == selection;
+        drawCentred(Labels[row], *font, 30, selected ? sf::Color::Yellow : sf::Color::White, area);
+        if (!selected) continue;
+        sf::RectangleShape outline({area.w, area.h});
+        outline.setPosition(area.x, area.y);
+        outline.setFillColor(sf::Color::Transparent);
+        outline.setOutlineColor(sf::Color::Yellow);
+        outline.setOutlineThickness(2);
+        g::video.draw(outline);
+    }
+}

@@ -1,0 +1,47 @@
+#pragma once
+// The controller settings screen: one quarter of the window per seat, each with its own table of
+// bindings and its own waits, so four players can set up at the same time. Every change is
+// written to the seat's bindings file at once.
+
+#include "app/math.h"
+#include "input/button.h"
+#include "ui/menu.h"
+
+#include <SFML/System/Vector2.hpp>
+
+#include <array>
+#include <string>
+#include <vector>
+
+class ButtonConfig {
+public:
+    // Runs the screen until a seat leaves it or the window closes.
+    static void run();
+
+    enum class Mode { Browse, WaitForController, WaitForButton };
+    enum class Step { Stay, Leave };
+
+    // One seat's panel. The stack holds the table selection at the bottom, then the button being
+    // rebound and the cell the wait writes into.
+    struct Seat {
+        Mode mode = Mode::Browse;
+        std::vector<int> stack{0};
+        std::string notice; // why the last change was not saved
+    };
+
+    // A seat's table: its controller, a blank row, its nine buttons, a blank row and "Back".
+    static std::vector<Menu::Option> panel(const Button::Config& config);
+    // Seat 0 top left, 1 top right, 2 bottom left, 3 bottom right.
+    static Rectangle quarter(int seat, sf::Vector2u window);
+
+    // One frame between clear and display: the four seats in order. Leave as soon as one seat
+    // backs out; the later seats are then not handled.
+    Step frame();
+
+    std::array<Seat, 4> seats;
+
+private:
+    Step seatFrame(int seat, Rectangle area);
+    // Writes the seat's bindings; a file that cannot be written leaves a notice on the panel.
+    void store(int seat, const Button::Config& config);
+};

@@ -1,0 +1,45 @@
+#include "ui/options.h"
+
+#include "app/globals.h"
+#include "ui/button_config.h"
+#include "ui/menu.h"
+#include "ui/video_config.h"
+
+#include <SFML/Window/Keyboard.hpp>
+
+#include <vector>
+
+namespace {
+enum Entry { Video = 0, Controllers = 1, Back = 3 };
+constexpr int Keyboard = 8;
+} // namespace
+
+bool Options::escapePressed() {
+    return g::input.pressed(Keyboard, sf::Keyboard::Escape);
+}
+
+void Options::run() {
+    int selection = 0;
+    while (g::video.isOpen()) {
+        g::input.pollEvents();
+        g::video.clear();
+        const std::vector<Menu::Option> options = {
+            Menu::Option(Video, "Video Settings", "Anton-Regular"),
+            Menu::Option(Controllers, "Controller Settings", "Anton-Regular"),
+            Menu::Option(),
+            Menu::Option(Back, "Back", "Anton-Regular"),
+        };
+        const sf::Vector2u size = g::video.getSize();
+        const int result = Menu::Table(
+            options, 1, true, &selection, 0,
+            Rectangle{0, 0, static_cast<float>(size.x), static_cast<float>(size.y)}, Menu::fontHeight);
+        if (result == 1 || escapePressed()) return;
+        if (result == 0) {
+            const int id = options[static_cast<size_t>(selection)].id;
+            if (id == Back) return;
+            if (id == Video) VideoConfig::run();
+            if (id == Controllers) ButtonConfig::run();
+        }
+        g::video.display();
+    }
+}

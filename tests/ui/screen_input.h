@@ -1,0 +1,63 @@
+#pragma once
+// Drives the screens frame by frame in a test: one frame's worth of key presses and clicks goes
+// straight into the input interpreter, the pointer waits outside the window unless a test puts
+// it somewhere, and the screen's own step runs between clear and display like in its loop.
+
+#include "app/globals.h"
+
+#include <SFML/Window/Event.hpp>
+
+#include <initializer_list>
+
+namespace screen_input {
+
+// Opens the game window (once per process) or re-creates it at 640 x 480 in a window.
+inline void openWindow() {
+    static bool bound = false;
+    g::save.width = 640;
+    g::save.height = 480;
+    g::save.displayMode = 0;
+    g::save.vsync = false;
+    if (!bound) {
+        g::video.init("Screen test");
+        bound = true;
+    } else {
+        g::video.reload();
+    }
+}
+
+// Starts a frame in which each key is tapped (pressed and released within the frame).
+inline void startFrame(std::initializer_list<sf::Keyboard::Key> keys = {}, Vector2 pointer = {-100, -100},
+                       bool click = false) {
+    g::input.prepEvents();
+    g::input.mousePosition = pointer;
+    for (sf::Keyboard::Key key : keys) {
+        sf::Event event{};
+        event.type = sf::Event::KeyPressed;
+        event.key.code = key;
+        g::input.processEvent(event);
+        event.type = sf::Event::KeyReleased;
+        g::input.processEvent(event);
+    }
+    if (click) {
+        sf::Event event{};
+        event.type = sf::Event::MouseButtonPressed;
+        event.mouseButton.button = sf::Mouse::Left;
+        g::input.processEvent(event);
+        event.type = sf::Event::MouseButtonReleased;
+        g::input.processEvent(event);
+    }
+}
+
+// One whole frame of a screen whose step is `step`; returns what the step returned.
+template <class Step>
+auto runFrame(Step step, std::initializer_list<sf::Keyboard::Key> keys = {}, Vector2 pointer = {-100, -100},
+              bool click = false) {
+    startFrame(keys, pointer, click);
+    g::video.clear();
+    auto result = step();
+    g::video.display();
+    return result;
+}
+
+} // namespace screen_input
