@@ -1,11 +1,10 @@
-// The entry point: the four services already exist; open the window and run until it closes.
+// The entry point: the four services already exist; open the window and run the main menu until
+// the window closes.
 #include "app/globals.h"
-#include "fight/local_game.h"
+#include "ui/main_menu.h"
 
 int main() {
     g::video.init("Skirmora");
-    // Until the main menu exists, the first two saved fighters play match after match.
-    while (g::video.isOpen())
-        LocalGame::run({g::save.getPlayerConfig(0), g::save.getPlayerConfig(1)});
+    MainMenu::run();
     return 0;
 }

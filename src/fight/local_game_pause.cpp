@@ -67,6 +67,13 @@ void PauseOverlay::draw() const {
     const sf::Font* font = g::save.getFont("Anton-Regular");
     if (font == nullptr) return;
     const Rectangle first = rowArea(0, window);
+    // A solid panel keeps the match's own captions from showing through the rows.
+    sf::RectangleShape panel({first.w + 48, (Rows + 2) * RowHeight + 24});
+    panel.setPosition(first.x - 24, first.y - 2 * RowHeight - 12);
+    panel.setFillColor(sf::Color(16, 16, 16, 240));
+    panel.setOutlineColor(sf::Color(200, 200, 200));
+    panel.setOutlineThickness(1);
+    g::video.draw(panel);
     drawCentred("Paused", *font, 48, sf::Color::White,
                 Rectangle{first.x, first.y - 2 * RowHeight, first.w, 2 * RowHeight});
     for (int row = 0; row < Rows; row++) {

@@ -1,0 +1,72 @@
+#include "ui/main_menu.h"
+
+#include "app/globals.h"
+#include "fight/local_game.h"
+#include "ui/character_select.h"
+#include "ui/options.h"
+
+namespace {
+const char* const Font = "Anton-Regular";
+
+void localMatch(int players) {
+    const std::vector<Player::Config> configs = CharacterSelect::run(players);
+    if (static_cast<int>(configs.size()) == players) LocalGame::run(configs);
+}
+} // namespace
+
+const std::vector<Menu::Option> MainMenu::menuOptions = {
+    Menu::Option(NetPlay, "NetPlay", Font),
+    Menu::Option(Local2P, "Local 2P Fight", Font),
+    Menu::Option(Local4P, "Local 4P Fight", Font),
+    Menu::Option(Settings, "Options", Font),
+    Menu::Option(Exit, "Exit", Font),
+};
+
+int MainMenu::hover = 0;
+
+void MainMenu::netPlay() {
+    const std::vector<Player::Config> configs = CharacterSelect::run(1);
+    if (configs.size() != 1) return;
+    // The lobby and the online match for configs[0] are started from here by the online code.
+}
+
+int MainMenu::frame() {
+    const sf::Vector2u size = g::video.getSize();
+    const int result = Menu::List(menuOptions, &hover, 0,
+                                  Rectangle{0, 0, static_cast<float>(size.x), static_cast<float>(size.y)},
+                                  static_cast<float>(Menu::fontHeight));
+    if (result != 0) return -1;
+    return menuOptions[static_cast<size_t>(hover)].id;
+}
+
+void MainMenu::act(int id) {
+    switch (id) {
+    case Local2P:
+        localMatch(2);
+        break;
+    case Local4P:
+        localMatch(4);
+        break;
+    case NetPlay:
+        netPlay();
+        break;
+    case Settings:
+        Options::run();
+        break;
+    case Exit:
+        g::video.close();
+        break;
+    default:
+        break;
+    }
+}
+
+void MainMenu::run() {
+    while (g::video.isOpen()) {
+        g::input.pollEvents();
+        g::video.clear();
+        const int chosen = frame();
+        if (chosen >= 0) act(chosen);
+        g::video.display();
+    }
+}

@@ -1,0 +1,96 @@
+// The character select driven frame by frame: one creator per player, the configurations handed
+// back on the first frame in which every player is confirmed, and backing out.
+#include "ui/character_select.h"
+
+#include "support/store_workdir.h"
+#include "ui/screen_input.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+using Key = sf::Keyboard;
+using Step = CharacterSelect::Step;
+using screen_input::runFrame;
+
+class Select : public ::testing::Test {
+protected:
+    StoreWorkDir dir;
+    std::vector<Player::Config> confirmed;
+
+    void SetUp() override {
+        screen_input::openWindow();
+        for (int seat = 0; seat < 4; seat++) {
+            g::save.buttonConfigs[seat] = Button::Config();
+            g::save.loadButtonConfig(seat);
+        }
+        // Two slots told apart by their clothes.
+        for (int slot = 0; slot < 2; slot++) {
+            g::save.playerConfigs[slot] = Player::Config();
+            g::save.playerConfigs[slot].clothes.push_back({"slot" + std::to_string(slot), 10, 20, 30});
+        }
+    }
+
+    Step frame(CharacterSelect& select, std::initializer_list<Key::Key> keys = {}) {
+        return runFrame([&] { return select.frame(confirmed); }, keys);
+    }
+};
+
+TEST_F(Select, EachColumnIsOneSeatOfThePlayerCount) {
+    for (int players : {1, 2, 4}) {
+        const CharacterSelect select(players);
+        ASSERT_EQ(select.creators.size(), static_cast<size_t>(players));
+        for (int i = 0; i < players; i++) {
+            EXPECT_EQ(select.creators[i].fighter.seat, i);
+            EXPECT_EQ(select.creators[i].playerCount, players);
+        }
+    }
+}
+
+TEST_F(Select, ConfigurationsComeBackInPlayerOrderOnceEveryoneIsConfirmed) {
+    CharacterSelect select(2);
+    EXPECT_EQ(frame(select, {Key::Right}), Step::Waiting); // seat 1 moves to slot 1
+    EXPECT_EQ(frame(select, {Key::J}), Step::Waiting);     // seat 0 takes slot 0
+    EXPECT_EQ(frame(select, {Key::J}), Step::Waiting);     // and confirms it
+    EXPECT_EQ(confirmed.size(), 1u);
+    EXPECT_EQ(frame(select, {Key::Numpad1}), Step::Waiting);
+    ASSERT_EQ(frame(select, {Key::Numpad1}), Step::AllReady);
+    ASSERT_EQ(confirmed.size(), 2u);
+    EXPECT_EQ(confirmed[0], g::save.playerConfigs[0]);
+    EXPECT_EQ(confirmed[1], g::save.playerConfigs[1]);
+}
+
+TEST_F(Select, TauntWithdrawsAConfirmationAndTheOthersWait) {
+    CharacterSelect select(2);
+    frame(select, {Key::J});
+    frame(select, {Key::J});
+    ASSERT_TRUE(select.creators[0].ready);
+    // Seat 0 holds Taunt for a frame: test mode ends and the confirmation with it.
+    screen_input::startFrame();
+    sf::Event taunt{};
+    taunt.type = sf::Event::KeyPressed;
+    taunt.key.code = Key::Semicolon;
+    g::input.processEvent(taunt);
+    g::video.clear();
+    EXPECT_EQ(select.frame(confirmed), Step::Waiting);
+    g::video.display();
+    taunt.type = sf::Event::KeyReleased;
+    g::input.processEvent(taunt);
+    EXPECT_FALSE(select.creators[0].ready);
+
+    frame(select, {Key::Numpad1});
+    EXPECT_EQ(frame(select, {Key::Numpad1}), Step::Waiting);
+    EXPECT_EQ(confirmed.size(), 1u);
+}
+
+TEST_F(Select, BackingOutOfTheGridOrEscapeEndsItForEveryone) {
+    for (Key::Key leave : {Key::O, Key::Numpad6, Key::Escape}) {
+        SCOPED_TRACE(leave);
+        CharacterSelect select(2);
+        frame(select, {Key::J}); // seat 0 is past its grid; the back-out still ends the select
+        EXPECT_EQ(frame(select, {leave}), leave == Key::O ? Step::Waiting : Step::Cancelled);
+        if (leave == Key::O) { // D in Modify goes back to the grid, D there ends the select
+            EXPECT_EQ(frame(select, {Key::O}), Step::Cancelled);
+        }
+    }
+}
+} // namespace
