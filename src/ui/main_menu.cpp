@@ -2,6 +2,8 @@
 
 #include "app/globals.h"
 #include "fight/local_game.h"
+#include "net/lobby.h"
+#include "net/net_game.h"
 #include "ui/character_select.h"
 #include "ui/options.h"
 
@@ -27,7 +29,8 @@ int MainMenu::hover = 0;
 void MainMenu::netPlay() {
     const std::vector<Player::Config> configs = CharacterSelect::run(1);
     if (configs.size() != 1) return;
-    // The lobby and the online match for configs[0] are started from here by the online code.
+    const Lobby::Room room = Lobby::run(configs[0]);
+    if (room.good()) NetGame::run(room);
 }
 
 int MainMenu::frame() {
