@@ -13,7 +13,9 @@
 namespace fs = std::filesystem;
 
 namespace {
-const fs::path DataRoot = "data";
+// Plain text, not a path object: the store is built before main, possibly before this file's
+// dynamic initialisers have run.
+constexpr const char* DataRoot = "data";
 const char* const ServerListFile = "save/serverList";
 
 // A path the store may open for a kind of asset: inside data/ with no ".." component (names
@@ -22,7 +24,7 @@ const char* const ServerListFile = "save/serverList";
 // (clothing parts, stages). The result is the path in its plain form, or empty when the path
 // may not be opened.
 fs::path assetPath(const fs::path& path, const char* folder) {
-    if (path.empty() || *path.begin() != DataRoot) return {};
+    if (path.empty() || *path.begin() != fs::path(DataRoot)) return {};
     if (std::any_of(path.begin(), path.end(), [](const fs::path& part) { return part == ".."; })) return {};
     const fs::path plain = path.lexically_normal();
     const std::vector<fs::path> parts(plain.begin(), plain.end());
@@ -79,7 +81,7 @@ bool loadClothing(Clothing& clothing, const fs::path& directory, std::string& wh
 template <class T, class Get>
 size_t loadFolder(const char* folder, const std::map<std::string, std::unique_ptr<T>>& cache, Get get) {
     size_t loaded = 0;
-    for (const fs::path& entry : listDirectory(DataRoot / folder)) {
+    for (const fs::path& entry : listDirectory(fs::path(DataRoot) / folder)) {
         // Two files of one name (jab.json and jab.bak): the first in name order is the move.
         if (std::is_same_v<T, sf::Texture> ? cache.count(entry.string())
                                            : cache.count(entry.stem().string())) {

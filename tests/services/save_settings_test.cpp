@@ -1,4 +1,5 @@
 #include "app/globals.h"
+#include "support/file_size_limit.h"
 
 #include <SFML/Window/VideoMode.hpp>
 #include <gtest/gtest.h>
@@ -159,14 +160,13 @@ TEST_F(StoreSettings, SeatFilesLayerOverDefaultsAndSavesAreWrittenAtOnce) {
 TEST_F(StoreSettings, SavesThatCannotBeWrittenSaySoAndKeepTheOldFile) {
     write("save/video.json", R"({"displayMode":1})");
     write("save/input3.json", R"({"index":8})");
-    fs::create_directory("save/video.json.tmp");
-    fs::create_directory("save/input3.json.tmp");
-    EXPECT_FALSE(g::save.saveVideoConfig());
     Button::Config pad;
     pad.index = 2;
-    EXPECT_FALSE(g::save.saveButtonConfig(3, pad));
-    fs::remove("save/video.json.tmp");
-    fs::remove("save/input3.json.tmp");
+    {
+        const FileSizeLimit fullDisk(20);
+        EXPECT_FALSE(g::save.saveVideoConfig());
+        EXPECT_FALSE(g::save.saveButtonConfig(3, pad));
+    }
     EXPECT_EQ(read("save/video.json"), R"({"displayMode":1})");
     EXPECT_EQ(read("save/input3.json"), R"({"index":8})");
     // The bindings still hold for this run.

@@ -2,36 +2,16 @@
 // controller, and a save that cannot be written.
 #include "ui/creator_fixture.h"
 
-#include <csignal>
+#include "support/file_size_limit.h"
+
 #include <map>
 
-#include <sys/resource.h>
 
 namespace creator_test {
 namespace {
 
 using sim::timesPlayed;
 constexpr int SaveRow = 6;
-
-// Files bigger than `bytes` cannot be written while it lives: a full disk, even for root.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &previous);
-        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = previous;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &previous);
-        std::signal(SIGXFSZ, previousHandler);
-    }
-
-private:
-    rlimit previous{};
-    void (*previousHandler)(int) = nullptr;
-};
 
 class CreatorFailure : public CreatorWindow {
 protected:

@@ -3,6 +3,7 @@
 #include "ui/button_config.h"
 #include "ui/video_config.h"
 
+#include "support/file_size_limit.h"
 #include "support/store_workdir.h"
 #include "ui/screen_input.h"
 
@@ -104,18 +105,19 @@ TEST_F(VideoSettings, BackAndEscapeLeaveWithoutWritingAndKeepTheEditsInTheStore)
 
 TEST_F(VideoSettings, AnApplyThatCannotBeSavedSaysSoAndKeepsTheOldFile) {
     std::ofstream("save/video.json") << R"({"displayMode":1})";
-    fs::create_directory("save/video.json.tmp"); // takes the name the new file is written under
     VideoConfig screen({{640, 480}});
     auto step = [&] { return screen.frame(); };
     screen.selection = 6;
     g::save.width = 600;
-    EXPECT_EQ(runFrame(step, {Key::J}), VideoConfig::Step::Stay);
+    {
+        const FileSizeLimit fullDisk(20);
+        EXPECT_EQ(runFrame(step, {Key::J}), VideoConfig::Step::Stay);
+    }
     EXPECT_EQ(read("save/video.json"), R"({"displayMode":1})");
     EXPECT_NE(screen.notice.find("save/video.json"), std::string::npos);
     // The window still takes the settings for this run.
     EXPECT_EQ(g::video.getSize(), sf::Vector2u(600, 480));
 
-    fs::remove("save/video.json.tmp");
     runFrame(step, {Key::J});
     EXPECT_TRUE(screen.notice.empty());
     EXPECT_EQ(read("save/video.json"), R"({"displayMode":0,"height":480,"vsync":false,"width":600})");
@@ -194,18 +196,19 @@ TEST_F(ControllerSettings, BackInAnySeatsPanelLeavesForEveryone) {
 
 TEST_F(ControllerSettings, AChangeThatCannotBeSavedSaysSoOnThatPanelAndKeepsTheOldFile) {
     std::ofstream("save/input0.json") << R"({"A":20})";
-    fs::create_directory("save/input0.json.tmp");
     ButtonConfig screen;
     auto step = [&] { return screen.frame(); };
     screen.seats[0].stack = {buttonRow(Button::A)};
     runFrame(step, {Key::J});
-    runFrame(step, {Key::K});
+    {
+        const FileSizeLimit fullDisk(20);
+        runFrame(step, {Key::K});
+    }
     EXPECT_EQ(read("save/input0.json"), R"({"A":20})");
     EXPECT_NE(screen.seats[0].notice.find("save/input0.json"), std::string::npos);
     EXPECT_TRUE(screen.seats[1].notice.empty());
     EXPECT_EQ(screen.seats[0].mode, ButtonConfig::Mode::Browse);
 
-    fs::remove("save/input0.json.tmp");
     runFrame(step, {Key::J});
     runFrame(step, {Key::L});
     EXPECT_TRUE(screen.seats[0].notice.empty());
