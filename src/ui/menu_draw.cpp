@@ -21,6 +21,7 @@
 #include <string_view>
 #include <type_traits>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -142,7 +143,17 @@ public:
         return Picture{&atlas, *corner};
     }
 
+    // True the second time a key misses: only a picture shown again is worth reading back from
+    // the off-screen target, and a preview that moves every frame would pay for nothing.
+    bool missedBefore(const std::string& key) {
+        if (missed.erase(key) > 0) return true;
+        if (missed.size() >= 4096) missed.clear();
+        missed.insert(key);
+        return false;
+    }
+
     void clear() {
+        missed.clear();
         index.clear();
         entries.clear();
         shelves.clear();
@@ -216,6 +227,7 @@ private:
     std::vector<Shelf> shelves;
     unsigned top = 0;
     std::list<Entry> entries; // most recently used first
+    std::unordered_set<std::string> missed;
     std::unordered_map<std::string_view, std::list<Entry>::iterator> index;
 };
 
@@ -355,7 +367,7 @@ void drawPreview(sf::RenderTarget& target, Player& fighter, Rectangle frame, Rec
         sf::RenderTexture* offscreen = canvas().fit(region.x, region.y);
         if (offscreen == nullptr) return;
         renderScene(*offscreen, skeleton, fighter.clothing, look, region);
-        picture = cache().store(std::move(key), offscreen->getTexture(), region);
+        if (cache().missedBefore(key)) picture = cache().store(std::move(key), offscreen->getTexture(), region);
         if (!picture) picture = PreviewCache::Picture{&offscreen->getTexture(), {0, 0}};
     }
 

@@ -352,6 +352,10 @@ TEST_F(PreviewWindowTest, StoredPicturesAreTheRenderedOnesAndFollowEveryChange) 
     const Rectangle cell{100, 100, 64, 96};
     const sf::IntRect pixels(100, 100, 64, 96);
     Menu::clearPreviewCache();
+    // A picture is stored the second time it is drawn: one drawn once (a moving preview) is not.
+    Menu::renderPlayer(fighter, frame, cell);
+    EXPECT_EQ(Menu::storedPreviews(), 0u);
+    blank();
     Menu::renderPlayer(fighter, frame, cell);
     const sf::Image first = capture();
     expectShowsRenderedPicture(first, pixels);
@@ -370,17 +374,21 @@ TEST_F(PreviewWindowTest, StoredPicturesAreTheRenderedOnesAndFollowEveryChange) 
 
     // A new tint, gaze or cell size is a new picture, never the stored one.
     fighter.clothing[0].color = sf::Color(255, 0, 0);
-    blank();
-    Menu::renderPlayer(fighter, frame, cell);
-    expectShowsRenderedPicture(capture(), pixels);
+    for (int time = 0; time < 2; time++) {
+        blank();
+        Menu::renderPlayer(fighter, frame, cell);
+        expectShowsRenderedPicture(capture(), pixels);
+    }
     EXPECT_EQ(Menu::storedPreviews(), 2u);
     fighter.state.lookAngle += 3.14159f;
-    blank();
+    Menu::renderPlayer(fighter, frame, cell);
     Menu::renderPlayer(fighter, frame, cell);
     EXPECT_EQ(Menu::storedPreviews(), 3u);
-    blank();
-    Menu::renderPlayer(fighter, frame, {300, 100, 50, 70});
-    expectShowsRenderedPicture(capture(), {300, 100, 50, 70});
+    for (int time = 0; time < 2; time++) {
+        blank();
+        Menu::renderPlayer(fighter, frame, {300, 100, 50, 70});
+        expectShowsRenderedPicture(capture(), {300, 100, 50, 70});
+    }
     EXPECT_EQ(Menu::storedPreviews(), 4u);
 }
 
@@ -391,6 +399,7 @@ TEST_F(PreviewWindowTest, AFullStoreMakesRoomAndStillShowsTheRightPictures) {
     // More tints than the store keeps, as a preview that changes every frame would make.
     for (int i = 0; i < 600; i++) {
         fighter.clothing[0].color = sf::Color(static_cast<sf::Uint8>(i), static_cast<sf::Uint8>(i / 256), 90);
+        Menu::renderPlayer(fighter, frame, {10, 10, 40, 40});
         Menu::renderPlayer(fighter, frame, {10, 10, 40, 40});
         if (i % 150 == 149) expectShowsRenderedPicture(capture(), {10, 10, 40, 40});
     }
