@@ -1,6 +1,9 @@
 // The match step as the rollback session drives it: fighters attacking each other from a
-// fixed script, one step with 2 and with 4 fighters, a snapshot save and load, and a rollback
-// of 8 steps. Every step also counts heap allocations, which must stay at zero mid-fight.
+// fixed script, one step with 2 and with 4 fighters, a snapshot save and load with its checksum,
+// and a rollback of 8 steps. The fighters are the small moveset made up for the tests (second
+// argument 0) or the shipped fighters with their real moves from the assembled data set in
+// runtime/ (second argument 1). Every step also counts heap allocations, which must stay at
+// zero mid-fight.
 
 #include "fight/game_state.h"
 #include "support/sim_moves.h"
@@ -11,7 +14,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <new>
+#include <string>
+#include <vector>
+
+#include <stdlib.h>
 
 namespace {
 std::atomic<uint64_t> allocations{0};
@@ -34,6 +42,33 @@ void operator delete(void* p, std::size_t) noexcept {
 
 namespace {
 constexpr int Cycle = 256;
+namespace fs = std::filesystem;
+
+// The shipped fighters, their moves loaded into the store by path from a scratch folder whose
+// data/ is the assembled data set (the store opens nothing outside data/).
+const std::vector<Player::Config>& shippedFighters() {
+    static const std::vector<Player::Config> fighters = [] {
+        const fs::path runtime = fs::path(SKIRMORA_SOURCE_DIR) / "runtime";
+        std::string scratch = (fs::temp_directory_path() / "skirmora-bench-XXXXXX").string();
+        if (!::mkdtemp(scratch.data())) std::abort();
+        const fs::path previous = fs::current_path();
+        fs::create_directory_symlink(runtime / "data", fs::path(scratch) / "data");
+        fs::current_path(scratch);
+        for (const auto& entry : fs::directory_iterator("data/moves"))
+            g::save.getAnimation(entry.path());
+        fs::current_path(previous);
+        fs::remove_all(scratch);
+        std::vector<Player::Config> all;
+        for (int i = 0; fs::exists(runtime / "fighters" / ("player" + std::to_string(i) + ".json")); i++) {
+            all.emplace_back();
+            all.back().loadFromFile(
+                (runtime / "fighters" / ("player" + std::to_string(i) + ".json")).string());
+        }
+        if (all.size() < 4) std::abort(); // the data set is not assembled
+        return all;
+    }();
+    return fighters;
+}
 
 Button::Flag scripted(int step, int slot) {
     // Walk in, attack, back off, crouch and jump, held for a few steps each.
@@ -75,10 +110,11 @@ struct MidFight {
     Game::SaveState start;
     int step = 0;
 
-    explicit MidFight(int count) {
-        const Player::Config config = sim::registerMoveset();
+    MidFight(int count, bool shipped) {
+        const std::vector<Player::Config> configs =
+            shipped ? shippedFighters() : std::vector<Player::Config>{sim::registerMoveset()};
         for (int i = 0; i < count; i++)
-            game.players[i].setConfig(config);
+            game.players[i].setConfig(configs[i % configs.size()]);
         game.init(count, 3, 99);
         while (game.state.timer > 99 * 60)
             game.advanceFrame();
@@ -115,7 +151,7 @@ int damageOverCycle(MidFight& fight) {
 }
 
 void BM_Step(benchmark::State& state) {
-    MidFight fight(static_cast<int>(state.range(0)));
+    MidFight fight(static_cast<int>(state.range(0)), state.range(1) != 0);
     state.counters["damage/cycle"] = damageOverCycle(fight);
     uint64_t allocated = 0;
     for (auto _ : state) {
@@ -133,10 +169,10 @@ void BM_Step(benchmark::State& state) {
     state.counters["allocs/step"] = benchmark::Counter(static_cast<double>(allocated) / state.iterations());
     state.counters["SaveState bytes"] = sizeof(Game::SaveState);
 }
-BENCHMARK(BM_Step)->Arg(2)->Arg(4);
+BENCHMARK(BM_Step)->Args({2, 0})->Args({4, 0})->Args({2, 1})->Args({4, 1});
 
 void BM_SaveLoad(benchmark::State& state) {
-    MidFight fight(4);
+    MidFight fight(4, false);
     for (auto _ : state) {
         Game::SaveState snapshot = fight.game.saveState();
         benchmark::DoNotOptimize(snapshot);
@@ -146,8 +182,17 @@ void BM_SaveLoad(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveLoad);
 
+void BM_SnapshotChecksum(benchmark::State& state) {
+    MidFight fight(4, false);
+    const Game::SaveState snapshot = fight.game.saveState();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(snapshotChecksum(snapshot));
+    state.counters["bytes"] = sizeof snapshot;
+}
+BENCHMARK(BM_SnapshotChecksum);
+
 void BM_Rollback8(benchmark::State& state) {
-    MidFight fight(4);
+    MidFight fight(4, state.range(0) != 0);
     std::vector<Game::SaveState> saved(8);
     for (auto _ : state) {
         fight.game.loadState(fight.start);
@@ -159,7 +204,7 @@ void BM_Rollback8(benchmark::State& state) {
         benchmark::DoNotOptimize(saved.data());
     }
 }
-BENCHMARK(BM_Rollback8);
+BENCHMARK(BM_Rollback8)->Arg(0)->Arg(1);
 } // namespace
 
 int main(int argc, char** argv) {
