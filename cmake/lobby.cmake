@@ -1,6 +1,8 @@
 # The lobby service (skirmora-lobby), its tests and its load benchmark. The service links neither
 # SFML nor ImGui.
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+# The shared room store of several instances.
+pkg_check_modules(HIREDIS REQUIRED IMPORTED_TARGET hiredis)
 find_package(OpenSSL REQUIRED)
 find_package(Threads REQUIRED)
 
@@ -10,7 +12,7 @@ list(REMOVE_ITEM LOBBY_SERVICE_SOURCES ${CMAKE_SOURCE_DIR}/server/main.cpp)
 add_library(skirmora_lobby_service STATIC ${LOBBY_SERVICE_SOURCES})
 target_include_directories(skirmora_lobby_service PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(skirmora_lobby_service PUBLIC
-  PkgConfig::HTTPLIB nlohmann_json::nlohmann_json OpenSSL::Crypto Threads::Threads)
+  PkgConfig::HTTPLIB PkgConfig::HIREDIS nlohmann_json::nlohmann_json OpenSSL::Crypto Threads::Threads)
 
 add_executable(skirmora-lobby server/main.cpp)
 target_link_libraries(skirmora-lobby PRIVATE skirmora_lobby_service)

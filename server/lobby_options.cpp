@@ -60,7 +60,7 @@ const std::map<std::string, std::pair<Setter, const char*>>& flags() {
               o.redisUrl = v;
               return true;
           },
-          "redis://host:port[/db]: keep rooms in Redis, shared with other instances"}},
+          "redis://[[user]:password@]host[:port][/db]: keep rooms in Redis, shared with other instances"}},
         {"--threads",
          {[](LobbyOptions& o, const std::string& v) { return number(v, o.server.threads, 1); },
           "connections served at once (default 64)"}},
@@ -82,18 +82,18 @@ const std::map<std::string, std::pair<Setter, const char*>>& flags() {
           "PBKDF2 rounds of a room password hash (default 4096)"}},
         {"--rate",
          {[](LobbyOptions& o, const std::string& v) { return number(v, o.ratePerSecond, 0.0); },
-          "requests per second per source address (default 10; 0 for no limit)"}},
+          "requests per second per source address, counted by each instance (default 10; 0 for no limit)"}},
         {"--burst",
          {[](LobbyOptions& o, const std::string& v) { return number(v, o.rateBurst, 1.0); },
           "requests a source address may send at once (default 20)"}},
         {"--max-rooms",
          {[](LobbyOptions& o, const std::string& v) { return number(v, o.store.maxRooms, int64_t(1)); },
-          "rooms on the lobby (default 10000)"}},
+          "rooms on the lobby, all instances together with --redis (default 10000)"}},
         {"--max-rooms-per-address",
          {[](LobbyOptions& o, const std::string& v) {
               return number(v, o.store.maxRoomsPerAddress, int64_t(1));
           },
-          "rooms one source address may have open (default 8)"}},
+          "rooms one source address may have open, on all instances with --redis (default 8)"}},
         {"--list-max",
          {[](LobbyOptions& o, const std::string& v) { return number(v, o.store.maxListed, size_t(1)); },
           "rooms in one list answer (default 100, oldest first)"}},

@@ -1,15 +1,26 @@
 #include "server/room_store_factory.h"
 
 #include "server/memory_store.h"
+#include "server/redis_store.h"
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace lobby {
 
 std::unique_ptr<RoomStore> makeRoomStore(const LobbyOptions& options, std::string& error) {
-    if (!options.redisUrl.empty()) {
-        error = "--redis is not supported by this build";
+    if (options.redisUrl.empty()) return std::make_unique<MemoryStore>(options.store);
+    std::optional<RedisAddress> address = parseRedisUrl(options.redisUrl);
+    if (!address) {
+        error = "bad --redis URL: expected redis://[[user]:password@]host[:port][/db]";
         return nullptr;
     }
-    return std::make_unique<MemoryStore>(options.store);
+    // From the environment, the password stays out of the process list.
+    if (const char* password = std::getenv("SKIRMORA_REDIS_PASSWORD"); password && address->password.empty())
+        address->password = password;
+    // Redis runs one script at a time: a few connections keep it busy, more only queue there.
+    const size_t connections = std::clamp<size_t>(static_cast<size_t>(options.server.threads), 1, 16);
+    return std::make_unique<RedisStore>(*address, options.store, connections);
 }
 
 } // namespace lobby

@@ -1,14 +1,39 @@
-// The room rules every store keeps, on a clock the test moves.
+// The room rules every store keeps. The rules on time run on a clock the test moves, which only
+// the in-memory store follows; the Redis store keeps Redis's own time and is shown expiring in
+// real time.
 
 #include "server/memory_store.h"
+#include "server/redis_process.h"
+#include "server/redis_store.h"
+#include "server/room_store_factory.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <thread>
 
 using namespace lobby;
 using namespace std::chrono_literals;
 
 namespace {
-class RoomStoreTest : public testing::Test {
+// One redis-server for the whole program, emptied before each test that uses it.
+RedisProcess& sharedRedis() {
+    static RedisProcess redis;
+    return redis;
+}
+
+template <class Store> std::unique_ptr<RoomStore> makeStore(const StoreLimits& limits);
+template <> std::unique_ptr<RoomStore> makeStore<MemoryStore>(const StoreLimits& limits) {
+    return std::make_unique<MemoryStore>(limits);
+}
+template <> std::unique_ptr<RoomStore> makeStore<RedisStore>(const StoreLimits& limits) {
+    RedisProcess& redis = sharedRedis();
+    redis.command({"FLUSHALL"});
+    return std::make_unique<RedisStore>(*parseRedisUrl(redis.url()), limits, 4);
+}
+
+template <class Store> class RoomStoreTest : public testing::Test {
 protected:
     RoomStoreTest() {
         limits.memberTimeout = 15s;
@@ -17,7 +42,7 @@ protected:
         limits.maxRooms = 50;
         limits.maxRoomsPerAddress = 2;
         limits.maxListed = 3;
-        store = std::make_unique<MemoryStore>(limits);
+        store = makeStore<Store>(limits);
     }
 
     int create(int size = 2, const std::string& owner = "10.0.0.1") {
@@ -39,44 +64,56 @@ protected:
     std::unique_ptr<RoomStore> store;
     Clock::time_point now = Clock::now();
 };
+
+using Stores = testing::Types<MemoryStore, RedisStore>;
+class StoreNames {
+public:
+    template <class Store> static std::string GetName(int) {
+        return std::is_same_v<Store, MemoryStore> ? "Memory" : "Redis";
+    }
+};
+TYPED_TEST_SUITE(RoomStoreTest, Stores, StoreNames);
+
+using MemoryStoreTest = RoomStoreTest<MemoryStore>;
 } // namespace
 
-TEST_F(RoomStoreTest, SlotsStayContiguous) {
-    const int code = create(4);
+TYPED_TEST(RoomStoreTest, SlotsStayContiguous) {
+    const int code = this->create(4);
     for (const char* remote : {"a:1", "b:1", "c:1"})
-        ASSERT_EQ(join(code, remote), Outcome::Ok);
-    EXPECT_EQ(store->leave(code, "b:1", now), Outcome::Ok);
-    EXPECT_EQ(slots(code, "a:1"), (std::vector<std::string>{"a:1", "c:1"}));
-    EXPECT_EQ(join(code, "d:1", 3), Outcome::SlotTaken);
-    EXPECT_EQ(join(code, "d:1", 2), Outcome::Ok);
-    EXPECT_EQ(store->leave(code, "b:1", now), Outcome::NotMember);
-    EXPECT_EQ(store->counts().members, 3);
+        ASSERT_EQ(this->join(code, remote), Outcome::Ok);
+    EXPECT_EQ(this->store->leave(code, "b:1", this->now), Outcome::Ok);
+    EXPECT_EQ(this->slots(code, "a:1"), (std::vector<std::string>{"a:1", "c:1"}));
+    EXPECT_EQ(this->join(code, "d:1", 3), Outcome::SlotTaken);
+    EXPECT_EQ(this->join(code, "d:1", 2), Outcome::Ok);
+    EXPECT_EQ(this->store->leave(code, "b:1", this->now), Outcome::NotMember);
+    EXPECT_EQ(this->store->counts().members, 3);
 }
 
-TEST_F(RoomStoreTest, JoinNeedsTheSameRoomNotJustTheCode) {
-    const int code = create();
-    EXPECT_EQ(store->join(code, "another room's salt", -1, {"a:1", "{}"}, now), Outcome::NoRoom);
-    EXPECT_EQ(store->join(code + 1, store->password(code).password.salt, -1, {"a:1", "{}"}, now),
-              Outcome::NoRoom);
+TYPED_TEST(RoomStoreTest, JoinNeedsTheSameRoomNotJustTheCode) {
+    const int code = this->create();
+    EXPECT_EQ(this->store->join(code, "another room's salt", -1, {"a:1", "{}"}, this->now), Outcome::NoRoom);
+    EXPECT_EQ(
+        this->store->join(code + 1, this->store->password(code).password.salt, -1, {"a:1", "{}"}, this->now),
+        Outcome::NoRoom);
 }
 
-TEST_F(RoomStoreTest, ListShowsOpenRoomsOldestFirstUpToTheLimit) {
+TYPED_TEST(RoomStoreTest, ListShowsOpenRoomsOldestFirstUpToTheLimit) {
     std::vector<int> codes;
     for (int i = 0; i < 5; i++)
-        codes.push_back(create(2, "10.0.0." + std::to_string(i)));
-    join(codes[0], "a:1");
-    join(codes[0], "b:1");
-    const ListResult listed = store->list(now);
+        codes.push_back(this->create(2, "10.0.0." + std::to_string(i)));
+    this->join(codes[0], "a:1");
+    this->join(codes[0], "b:1");
+    const ListResult listed = this->store->list(this->now);
     ASSERT_EQ(listed.rooms.size(), 3u);
     EXPECT_EQ(listed.rooms[0].code, codes[1]);
     EXPECT_EQ(listed.rooms[2].code, codes[3]);
     // The full room comes back in its old place when a player leaves.
-    store->leave(codes[0], "a:1", now);
-    EXPECT_EQ(store->list(now).rooms[0].code, codes[0]);
-    EXPECT_EQ(store->list(now).rooms[0].player_count, 1);
+    this->store->leave(codes[0], "a:1", this->now);
+    EXPECT_EQ(this->store->list(this->now).rooms[0].code, codes[0]);
+    EXPECT_EQ(this->store->list(this->now).rooms[0].player_count, 1);
 }
 
-TEST_F(RoomStoreTest, ExpiryAtTheExactMoment) {
+TEST_F(MemoryStoreTest, ExpiryAtTheExactMoment) {
     const int unjoined = create();
     const int waiting = create(2, "10.0.0.2");
     ASSERT_EQ(join(waiting, "a:1"), Outcome::Ok);
@@ -91,7 +128,7 @@ TEST_F(RoomStoreTest, ExpiryAtTheExactMoment) {
     EXPECT_EQ(store->create(2, hashPassword("", 1), "10.0.0.1", now).outcome, Outcome::Ok);
 }
 
-TEST_F(RoomStoreTest, PollingKeepsAMemberAndFullRoomsStayForLatePolls) {
+TEST_F(MemoryStoreTest, PollingKeepsAMemberAndFullRoomsStayForLatePolls) {
     const int code = create();
     join(code, "a:1");
     now += 10s;
@@ -106,17 +143,153 @@ TEST_F(RoomStoreTest, PollingKeepsAMemberAndFullRoomsStayForLatePolls) {
     EXPECT_EQ(store->status(code, "b:1", full + 60s).outcome, Outcome::NoRoom);
 }
 
-TEST_F(RoomStoreTest, RoomLimits) {
-    create(2, "10.0.0.1");
-    create(2, "10.0.0.1");
-    EXPECT_EQ(store->create(2, hashPassword("", 1), "10.0.0.1", now).outcome,
+TYPED_TEST(RoomStoreTest, RoomLimits) {
+    this->create(2, "10.0.0.1");
+    this->create(2, "10.0.0.1");
+    EXPECT_EQ(this->store->create(2, hashPassword("", 1), "10.0.0.1", this->now).outcome,
               Outcome::TooManyRoomsForAddress);
     for (int i = 0; i < 48; i++)
-        create(2, "10.1.0." + std::to_string(i));
-    EXPECT_EQ(store->create(2, hashPassword("", 1), "10.2.0.1", now).outcome, Outcome::TooManyRooms);
-    const int code = store->list(now).rooms[0].code;
-    join(code, "a:1");
-    store->leave(code, "a:1", now);
-    EXPECT_EQ(store->create(2, hashPassword("", 1), "10.2.0.1", now).outcome, Outcome::Ok)
+        this->create(2, "10.1.0." + std::to_string(i));
+    EXPECT_EQ(this->store->create(2, hashPassword("", 1), "10.2.0.1", this->now).outcome,
+              Outcome::TooManyRooms);
+    const int code = this->store->list(this->now).rooms[0].code;
+    this->join(code, "a:1");
+    this->store->leave(code, "a:1", this->now);
+    EXPECT_EQ(this->store->create(2, hashPassword("", 1), "10.2.0.1", this->now).outcome, Outcome::Ok)
         << "a room emptied by its last leave is gone at once";
+}
+
+namespace {
+// Polls `condition` for up to `seconds`.
+template <class Condition> bool eventually(Condition condition, double seconds = 10) {
+    const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+    while (Clock::now() < end) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(100ms);
+    }
+    return condition();
+}
+} // namespace
+
+TEST(RedisStore, SilentMembersAndIdleRoomsExpireInRedisAndLeaveNothingBehind) {
+    StoreLimits limits;
+    limits.memberTimeout = 1500ms;
+    limits.emptyRoomTimeout = 1500ms;
+    limits.fullRoomKeep = 6000ms;
+    limits.maxRoomsPerAddress = 3;
+    const std::unique_ptr<RoomStore> store = makeStore<RedisStore>(limits);
+    const auto now = Clock::now();
+    auto create = [&](int size) { return store->create(size, hashPassword("", 1), "10.0.0.1", now); };
+    auto join = [&](int code, const std::string& remote) {
+        return store->join(code, store->password(code).password.salt, -1, {remote, "{}"}, now);
+    };
+    auto gone = [&](int code) { return store->password(code).outcome == Outcome::NoRoom; };
+    const int unjoined = create(2).code;
+    const int waiting = create(4).code;
+    const int full = create(2).code;
+    for (const auto& [code, remote] :
+         {std::pair{waiting, "a:1"}, {waiting, "b:1"}, {full, "x:1"}, {full, "y:1"}})
+        ASSERT_EQ(join(code, remote), Outcome::Ok);
+    EXPECT_EQ(create(2).outcome, Outcome::TooManyRoomsForAddress);
+
+    // a:1 polls, b:1 stays silent.
+    for (auto end = Clock::now() + 2500ms; Clock::now() < end; std::this_thread::sleep_for(100ms))
+        ASSERT_EQ(store->status(waiting, "a:1", now).outcome, Outcome::Ok);
+    EXPECT_TRUE(gone(unjoined));
+    const StatusResult polled = store->status(waiting, "a:1", now);
+    ASSERT_EQ(polled.room.members.size(), 1u);
+    EXPECT_EQ(polled.room.members[0].remote, "a:1");
+    EXPECT_EQ(store->status(full, "x:1", now).outcome, Outcome::Ok) << "full rooms stay for late polls";
+    const CreateResult again = create(2);
+    EXPECT_EQ(again.outcome, Outcome::Ok) << "an expired room no longer counts against its owner";
+
+    EXPECT_TRUE(eventually([&] { return gone(waiting) && gone(full) && gone(again.code); }));
+    EXPECT_EQ(store->counts().rooms, 0);
+    store->sweep(now);
+    EXPECT_TRUE(eventually([] {
+        return sharedRedis().command({"KEYS", "lobby:*"}) == std::vector<std::string>{"lobby:order"};
+    })) << "left behind: "
+        << testing::PrintToString(sharedRedis().command({"KEYS", "lobby:*"}));
+}
+
+TEST(RedisStore, RefusesWhileRedisIsDownAndRecoversWhenItIsBack) {
+    RedisProcess redis;
+    RedisStore store(*parseRedisUrl(redis.url()), StoreLimits{}, 4);
+    const auto now = Clock::now();
+    const int code = store.create(2, hashPassword("", 1), "10.0.0.1", now).code;
+    const std::string salt = store.password(code).password.salt;
+    ASSERT_EQ(store.join(code, salt, -1, {"a:1", "{}"}, now), Outcome::Ok);
+
+    redis.stop();
+    const std::vector<std::pair<const char*, std::function<Outcome()>>> operations = {
+        {"create", [&] { return store.create(2, hashPassword("", 1), "10.0.0.1", now).outcome; }},
+        {"password", [&] { return store.password(code).outcome; }},
+        {"join",
+         [&] {
+             return store.join(code, salt, -1, {"b:1", "{}"}, now);
+         }},
+        {"leave", [&] { return store.leave(code, "a:1", now); }},
+        {"status", [&] { return store.status(code, "a:1", now).outcome; }},
+        {"list", [&] { return store.list(now).outcome; }},
+    };
+    // Twice: the first call finds the connection broken, the second finds no server to connect to.
+    for (int round = 0; round < 2; round++)
+        for (const auto& [name, operation] : operations)
+            EXPECT_EQ(operation(), Outcome::StoreUnavailable) << name;
+    store.sweep(now);
+    EXPECT_EQ(store.counts().rooms, -1);
+
+    ASSERT_TRUE(redis.start());
+    EXPECT_TRUE(eventually([&] { return store.list(now).outcome == Outcome::Ok; }));
+    EXPECT_EQ(store.create(2, hashPassword("", 1), "10.0.0.1", now).outcome, Outcome::Ok);
+}
+
+TEST(RedisStore, Urls) {
+    struct Case {
+        const char* url;
+        bool valid;
+        RedisAddress address;
+    };
+    const Case cases[] = {
+        {"redis://cache", true, {"cache", 6379, 0, "", ""}},
+        {"redis://127.0.0.1:7000/3", true, {"127.0.0.1", 7000, 3, "", ""}},
+        {"redis://:secret@cache:7000", true, {"cache", 7000, 0, "", "secret"}},
+        {"redis://lobby:se:cret@cache/", true, {"cache", 6379, 0, "lobby", "se:cret"}},
+        {"http://cache", false, {}},
+        {"redis://", false, {}},
+        {"redis://:7000", false, {}},
+        {"redis://cache:0", false, {}},
+        {"redis://cache:65536", false, {}},
+        {"redis://cache:port", false, {}},
+        {"redis://cache/one", false, {}},
+    };
+    for (const Case& c : cases) {
+        const std::optional<RedisAddress> parsed = parseRedisUrl(c.url);
+        ASSERT_EQ(parsed.has_value(), c.valid) << c.url;
+        if (!parsed) continue;
+        EXPECT_EQ(parsed->host, c.address.host) << c.url;
+        EXPECT_EQ(parsed->port, c.address.port) << c.url;
+        EXPECT_EQ(parsed->db, c.address.db) << c.url;
+        EXPECT_EQ(parsed->user, c.address.user) << c.url;
+        EXPECT_EQ(parsed->password, c.address.password) << c.url;
+    }
+}
+
+TEST(RedisStore, AuthenticatesWithThePasswordOfItsUrlOrOfTheEnvironment) {
+    RedisProcess redis;
+    redis.command({"CONFIG", "SET", "requirepass", "s3cret"});
+    auto listWith = [&](const std::string& url) {
+        LobbyOptions options;
+        options.redisUrl = url;
+        std::string error;
+        const std::unique_ptr<RoomStore> store = makeRoomStore(options, error);
+        return store ? store->list(Clock::now()).outcome : Outcome::StoreUnavailable;
+    };
+    const std::string hostPort = "127.0.0.1:" + std::to_string(redis.port());
+    EXPECT_EQ(listWith("redis://" + hostPort), Outcome::StoreUnavailable);
+    EXPECT_EQ(listWith("redis://:wrong@" + hostPort), Outcome::StoreUnavailable);
+    EXPECT_EQ(listWith("redis://:s3cret@" + hostPort + "/2"), Outcome::Ok);
+    setenv("SKIRMORA_REDIS_PASSWORD", "s3cret", 1);
+    EXPECT_EQ(listWith("redis://" + hostPort), Outcome::Ok);
+    unsetenv("SKIRMORA_REDIS_PASSWORD");
 }

@@ -1,0 +1,254 @@
+#include "server/redis_scripts.h"
+
+namespace lobby::redis_scripts {
+namespace {
+// Keys, all under the prefix P:
+//   room:CODE         hash: max, salt, hash, owner, order, n, r0..r3 (remotes), c0..c3 (fighters);
+//                     expires on its own (unjoined, silent or full long enough)
+//   seen:ORDER:REMOTE a member's sign of life, expiring after the member timeout; ORDER tells
+//                     rooms re-created under the same code apart
+//   open              sorted set of the codes of rooms that are not full, by creation order
+//   rooms             sorted set of every room's code by the moment its key expires: the count
+//                     of live rooms stays right when Redis expires a key nobody touches again
+//   owner:ADDRESS     the same for one creator's rooms
+//   order             the creation counter
+// Time is the Redis server's, the one clock every instance shares.
+constexpr const char* Prelude = R"LUA(
+local P = ARGV[1]
+local memberTimeout = tonumber(ARGV[2])
+local emptyTimeout = tonumber(ARGV[3])
+local fullKeep = tonumber(ARGV[4])
+local clock = redis.call('TIME')
+local now = tonumber(clock[1]) * 1000 + math.floor(tonumber(clock[2]) / 1000)
+
+local function roomKey(code) return P .. 'room:' .. code end
+local function ownerKey(owner) return P .. 'owner:' .. owner end
+local function seenKey(room, remote) return P .. 'seen:' .. room.order .. ':' .. remote end
+
+local function load(code)
+  local fields = redis.call('HGETALL', roomKey(code))
+  if #fields == 0 then return nil end
+  local raw = {}
+  for i = 1, #fields, 2 do raw[fields[i]] = fields[i + 1] end
+  local room = {code = code, key = roomKey(code), max = tonumber(raw.max), salt = raw.salt,
+                owner = raw.owner, order = raw.order, remotes = {}, configs = {}}
+  for slot = 0, tonumber(raw.n) - 1 do
+    room.remotes[slot + 1] = raw['r' .. slot]
+    room.configs[slot + 1] = raw['c' .. slot]
+  end
+  return room
+end
+
+local function full(room) return #room.remotes >= room.max end
+
+local function find(room, remote)
+  for slot, known in ipairs(room.remotes) do
+    if known == remote then return slot end
+  end
+  return nil
+end
+
+local function touch(room, remote)
+  redis.call('SET', seenKey(room, remote), '1', 'PX', memberTimeout)
+end
+
+-- The room lives `ttl` more milliseconds unless something extends it; the counts follow it.
+local function live(room, ttl)
+  redis.call('PEXPIRE', room.key, ttl)
+  redis.call('ZADD', P .. 'rooms', now + ttl, room.code)
+  local owner = ownerKey(room.owner)
+  redis.call('ZADD', owner, now + ttl, room.code)
+  -- The owner's count goes when the last of its rooms does.
+  local last = redis.call('ZRANGE', owner, -1, -1, 'WITHSCORES')
+  redis.call('PEXPIREAT', owner, tonumber(last[2]) + 1)
+end
+
+local function drop(room)
+  redis.call('DEL', room.key)
+  redis.call('ZREM', P .. 'rooms', room.code)
+  redis.call('ZREM', P .. 'open', room.code)
+  redis.call('ZREM', ownerKey(room.owner), room.code)
+  for _, remote in ipairs(room.remotes) do redis.call('DEL', seenKey(room, remote)) end
+end
+
+local function saveMembers(room)
+  local n = #room.remotes
+  local fields = {'n', n}
+  for slot = 1, n do
+    table.insert(fields, 'r' .. (slot - 1))
+    table.insert(fields, room.remotes[slot])
+    table.insert(fields, 'c' .. (slot - 1))
+    table.insert(fields, room.configs[slot])
+  end
+  redis.call('HSET', room.key, unpack(fields))
+  local stale = {}
+  for slot = n, 3 do
+    table.insert(stale, 'r' .. slot)
+    table.insert(stale, 'c' .. slot)
+  end
+  if #stale > 0 then redis.call('HDEL', room.key, unpack(stale)) end
+end
+
+-- Members whose sign of life expired are dropped, later ones moving down. A full room is left
+-- alone: its players are in their match and stopped polling. True when the room went with them.
+local function prune(room)
+  if full(room) or #room.remotes == 0 then return false end
+  local remotes, configs = {}, {}
+  for slot, remote in ipairs(room.remotes) do
+    if redis.call('EXISTS', seenKey(room, remote)) == 1 then
+      table.insert(remotes, remote)
+      table.insert(configs, room.configs[slot])
+    end
+  end
+  if #remotes == #room.remotes then return false end
+  room.remotes, room.configs = remotes, configs
+  if #remotes == 0 then
+    drop(room)
+    return true
+  end
+  saveMembers(room)
+  return false
+end
+)LUA";
+
+// code, player max, salt, hash, owner, total room limit, per-owner limit
+constexpr const char* CreateBody = R"LUA(
+local code, owner = ARGV[5], ARGV[9]
+if redis.call('ZCOUNT', P .. 'rooms', now, '+inf') >= tonumber(ARGV[10]) then return 'rooms' end
+redis.call('ZREMRANGEBYSCORE', ownerKey(owner), '-inf', '(' .. now)
+if redis.call('ZCARD', ownerKey(owner)) >= tonumber(ARGV[11]) then return 'address' end
+if redis.call('EXISTS', roomKey(code)) == 1 then return 'taken' end
+local room = {code = code, key = roomKey(code), owner = owner, order = redis.call('INCR', P .. 'order')}
+redis.call('HSET', room.key, 'max', ARGV[6], 'salt', ARGV[7], 'hash', ARGV[8], 'owner', owner,
+           'order', room.order, 'n', 0)
+redis.call('ZADD', P .. 'open', room.order, code)
+live(room, emptyTimeout)
+return 'ok'
+)LUA";
+
+// code, salt, slot (-1: the first free one), remote, fighter
+constexpr const char* JoinBody = R"LUA(
+local room = load(ARGV[5])
+if not room or room.salt ~= ARGV[6] then return 'noroom' end
+if prune(room) then return 'noroom' end
+local slot, remote, config = tonumber(ARGV[7]), ARGV[8], ARGV[9]
+local known = find(room, remote)
+if known then
+  room.configs[known] = config
+  redis.call('HSET', room.key, 'c' .. (known - 1), config)
+  touch(room, remote)
+  if not full(room) then live(room, memberTimeout) end
+  return 'ok'
+end
+if full(room) then return 'full' end
+-- Joined slots stay contiguous: the only free slot a player may ask for is the next one.
+if slot ~= -1 and slot ~= #room.remotes then return 'slot' end
+local index = #room.remotes
+table.insert(room.remotes, remote)
+table.insert(room.configs, config)
+redis.call('HSET', room.key, 'n', index + 1, 'r' .. index, remote, 'c' .. index, config)
+touch(room, remote)
+if full(room) then
+  redis.call('ZREM', P .. 'open', room.code)
+  live(room, fullKeep)
+else
+  live(room, memberTimeout)
+end
+return 'ok'
+)LUA";
+
+// code, remote
+constexpr const char* LeaveBody = R"LUA(
+local room = load(ARGV[5])
+if not room then return 'noroom' end
+local slot = find(room, ARGV[6])
+if not slot then return 'notmember' end
+local wasFull = full(room)
+redis.call('DEL', seenKey(room, ARGV[6]))
+table.remove(room.remotes, slot)
+table.remove(room.configs, slot)
+-- Nobody is left to come back to it.
+if #room.remotes == 0 then
+  drop(room)
+  return 'ok'
+end
+saveMembers(room)
+if wasFull then redis.call('ZADD', P .. 'open', room.order, room.code) end
+live(room, memberTimeout)
+prune(room)
+return 'ok'
+)LUA";
+
+// code, remote; answers the outcome, then the player max and each member's remote and fighter
+constexpr const char* StatusBody = R"LUA(
+local room = load(ARGV[5])
+if not room or prune(room) then return {'noroom'} end
+if not find(room, ARGV[6]) then return {'notmember'} end
+touch(room, ARGV[6])
+if not full(room) then live(room, memberTimeout) end
+local answer = {'ok', room.max}
+for slot, remote in ipairs(room.remotes) do
+  table.insert(answer, remote)
+  table.insert(answer, room.configs[slot])
+end
+return answer
+)LUA";
+
+// listing limit; answers code, player max and player count of each open room, oldest first
+constexpr const char* ListBody = R"LUA(
+local limit = tonumber(ARGV[5])
+local answer = {}
+local start = 0
+while #answer < 3 * limit do
+  local codes = redis.call('ZRANGE', P .. 'open', start, start + limit - 1)
+  if #codes == 0 then break end
+  local gone = 0
+  for _, code in ipairs(codes) do
+    local room = redis.call('HMGET', roomKey(code), 'max', 'n')
+    if not room[1] then
+      -- Expired by Redis: forget it here too.
+      redis.call('ZREM', P .. 'open', code)
+      gone = gone + 1
+    elseif #answer < 3 * limit then
+      table.insert(answer, tonumber(code))
+      table.insert(answer, tonumber(room[1]))
+      table.insert(answer, tonumber(room[2]))
+    end
+  end
+  start = start + #codes - gone
+end
+return answer
+)LUA";
+
+// Forgets expired rooms in the sorted sets, a bounded number at a time.
+constexpr const char* SweepBody = R"LUA(
+local dead = redis.call('ZRANGEBYSCORE', P .. 'rooms', '-inf', '(' .. now, 'LIMIT', 0, 1000)
+for _, code in ipairs(dead) do
+  redis.call('ZREM', P .. 'rooms', code)
+  if redis.call('EXISTS', roomKey(code)) == 0 then redis.call('ZREM', P .. 'open', code) end
+end
+return #dead
+)LUA";
+
+constexpr const char* CountsBody = R"LUA(
+local codes = redis.call('ZRANGEBYSCORE', P .. 'rooms', now, '+inf')
+local members = 0
+for _, code in ipairs(codes) do
+  members = members + (tonumber(redis.call('HGET', roomKey(code), 'n')) or 0)
+end
+return {#codes, members}
+)LUA";
+} // namespace
+
+const std::vector<std::string>& all() {
+    static const std::vector<std::string> scripts = [] {
+        std::vector<std::string> texts;
+        for (const char* body :
+             {CreateBody, JoinBody, LeaveBody, StatusBody, ListBody, SweepBody, CountsBody})
+            texts.push_back(std::string(Prelude) + body);
+        return texts;
+    }();
+    return scripts;
+}
+
+} // namespace lobby::redis_scripts

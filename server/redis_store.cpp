@@ -1,0 +1,122 @@
+#include "server/redis_store.h"
+
+#include "server/redis_scripts.h"
+
+#include <hiredis.h>
+
+#include <string_view>
+
+namespace lobby {
+namespace {
+using namespace redis_scripts;
+
+std::string_view text(const redisReply* reply) {
+    if (!reply || (reply->type != REDIS_REPLY_STRING && reply->type != REDIS_REPLY_STATUS)) return {};
+    return {reply->str, reply->len};
+}
+
+// The outcome a script answers as a word; anything unexpected counts as the store failing.
+Outcome outcome(std::string_view word) {
+    if (word == "ok") return Outcome::Ok;
+    if (word == "noroom") return Outcome::NoRoom;
+    if (word == "full") return Outcome::RoomFull;
+    if (word == "slot") return Outcome::SlotTaken;
+    if (word == "notmember") return Outcome::NotMember;
+    if (word == "rooms") return Outcome::TooManyRooms;
+    if (word == "address") return Outcome::TooManyRoomsForAddress;
+    return Outcome::StoreUnavailable;
+}
+
+bool isArray(const redisReply* reply) {
+    return reply && reply->type == REDIS_REPLY_ARRAY;
+}
+
+int64_t integer(const redisReply* reply) {
+    return reply && reply->type == REDIS_REPLY_INTEGER ? reply->integer : -1;
+}
+
+std::string ms(std::chrono::milliseconds duration) {
+    return std::to_string(duration.count());
+}
+} // namespace
+
+RedisStore::RedisStore(RedisAddress address, StoreLimits limits, size_t connections, std::string prefix)
+    : limits(limits), prefix(std::move(prefix)), pool(std::move(address), connections, all()) {}
+
+RedisReply RedisStore::run(size_t script, std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), {prefix, ms(limits.memberTimeout), ms(limits.emptyRoomTimeout),
+                                         ms(limits.fullRoomKeep)});
+    return pool.run(script, arguments);
+}
+
+CreateResult RedisStore::create(int playerMax, const PasswordRecord& password, const std::string& owner,
+                                Clock::time_point) {
+    // The script claims the code only if no live room has it; a clash draws another.
+    for (int attempt = 0; attempt < 16; attempt++) {
+        const int code = randomRoomCode();
+        const RedisReply reply =
+            run(Create, {std::to_string(code), std::to_string(playerMax), password.salt, password.hash, owner,
+                         std::to_string(limits.maxRooms), std::to_string(limits.maxRoomsPerAddress)});
+        if (!reply) return {Outcome::StoreUnavailable, -1};
+        if (text(reply.get()) == "taken") continue;
+        const Outcome result = outcome(text(reply.get()));
+        return {result, result == Outcome::Ok ? code : -1};
+    }
+    return {Outcome::TooManyRooms, -1};
+}
+
+PasswordResult RedisStore::password(int code) {
+    const RedisReply reply = pool.command({"HMGET", prefix + "room:" + std::to_string(code), "salt", "hash"});
+    if (!isArray(reply.get()) || reply->elements != 2) return {Outcome::StoreUnavailable, {}};
+    if (reply->element[0]->type != REDIS_REPLY_STRING) return {Outcome::NoRoom, {}};
+    return {Outcome::Ok, {std::string(text(reply->element[0])), std::string(text(reply->element[1]))}};
+}
+
+Outcome RedisStore::join(int code, const std::string& salt, int slot, const Member& member,
+                         Clock::time_point) {
+    const RedisReply reply =
+        run(Join, {std::to_string(code), salt, std::to_string(slot), member.remote, member.config});
+    return outcome(text(reply.get()));
+}
+
+Outcome RedisStore::leave(int code, const std::string& remote, Clock::time_point) {
+    return outcome(text(run(Leave, {std::to_string(code), remote}).get()));
+}
+
+StatusResult RedisStore::status(int code, const std::string& remote, Clock::time_point) {
+    const RedisReply reply = run(Status, {std::to_string(code), remote});
+    if (!isArray(reply.get()) || reply->elements < 1) return {Outcome::StoreUnavailable, {}};
+    StatusResult result{outcome(text(reply->element[0])), {}};
+    if (result.outcome != Outcome::Ok) return result;
+    if (reply->elements < 2 || reply->elements % 2 != 0) return {Outcome::StoreUnavailable, {}};
+    result.room.code = code;
+    result.room.player_max = static_cast<int>(integer(reply->element[1]));
+    for (size_t i = 2; i + 1 < reply->elements; i += 2)
+        result.room.members.push_back(
+            {std::string(text(reply->element[i])), std::string(text(reply->element[i + 1]))});
+    return result;
+}
+
+ListResult RedisStore::list(Clock::time_point) {
+    const RedisReply reply = run(List, {std::to_string(limits.maxListed)});
+    if (!isArray(reply.get()) || reply->elements % 3 != 0) return {Outcome::StoreUnavailable, {}};
+    ListResult result{Outcome::Ok, {}};
+    for (size_t i = 0; i < reply->elements; i += 3)
+        result.rooms.push_back({static_cast<int>(integer(reply->element[i])),
+                                static_cast<int>(integer(reply->element[i + 1])),
+                                static_cast<int>(integer(reply->element[i + 2]))});
+    return result;
+}
+
+void RedisStore::sweep(Clock::time_point) {
+    // Redis expires the rooms itself; this only tidies the sorted sets that index them.
+    run(Sweep, {});
+}
+
+StoreCounts RedisStore::counts() {
+    const RedisReply reply = run(Counts, {});
+    if (!isArray(reply.get()) || reply->elements != 2) return {-1, -1};
+    return {integer(reply->element[0]), integer(reply->element[1])};
+}
+
+} // namespace lobby
