@@ -14,6 +14,8 @@ namespace {
 //   order             the creation counter
 // Time is the Redis server's, the one clock every instance shares.
 constexpr const char* Prelude = R"LUA(
+-- Older servers replicate a script by its text, which forbids writing after reading the time.
+if redis.replicate_commands then redis.replicate_commands() end
 local P = ARGV[1]
 local memberTimeout = tonumber(ARGV[2])
 local emptyTimeout = tonumber(ARGV[3])

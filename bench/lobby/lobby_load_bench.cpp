@@ -1,28 +1,36 @@
 // Load on a real skirmora-lobby over loopback: 1,000 open rooms of four with 2,000 members
 // polling status through many keep-alive connections, with joins, leaves and list requests mixed
-// in; and the server's resident memory holding 10,000 rooms. Client and server share the machine.
+// in, with the rooms in the lobby's memory, in Redis behind one instance and in Redis shared by two
+// instances (the connections spread over both); and the server's resident memory holding 10,000
+// rooms. Client, servers and Redis share the machine.
 //
 //   build/release/lobby_load_bench --benchmark_counters_tabular=true
 //
 // Counters: rps (requests answered per second), p50/p99/p999 latency in milliseconds, errors
-// (answers other than "OK"), and for the memory case the server's resident kilobytes.
+// (answers other than "OK"; unanswered: those with no HTTP answer at all), and for the memory case the
+// server's resident kilobytes.
 
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -81,6 +89,70 @@ private:
     std::string portFile;
 };
 
+// A private redis-server on a free loopback port, without persistence, stopped by its id.
+class Redis {
+public:
+    Redis() {
+        port = freePort();
+        std::vector<std::string> arguments = {binary(), "--port", std::to_string(port), "--bind", "127.0.0.1",
+                                              "--save", "",       "--appendonly",       "no"};
+        std::vector<char*> argv;
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        // Ready once it accepts a connection.
+        for (int i = 0; i < 200 && pid > 0; i++) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_port = htons(static_cast<uint16_t>(port));
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            const bool up = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+            ::close(fd);
+            if (up) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+        port = -1;
+    }
+    ~Redis() {
+        if (pid <= 0) return;
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+    }
+    std::string url() const { return "redis://127.0.0.1:" + std::to_string(port); }
+
+    pid_t pid = -1;
+    int port = -1;
+
+private:
+    static std::string binary() {
+        std::stringstream path(std::getenv("PATH") ? std::getenv("PATH") : "");
+        std::string directory;
+        while (std::getline(path, directory, ':'))
+            if (!directory.empty() && access((directory + "/redis-server").c_str(), X_OK) == 0)
+                return directory + "/redis-server";
+        return "/usr/bin/redis-server";
+    }
+    static int freePort() {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof(address);
+        int found = -1;
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+            found = ntohs(address.sin_port);
+        ::close(fd);
+        return found;
+    }
+};
+
 // A fighter text of the size the game sends (five garments, names in every slot).
 std::string fighterText() {
     json clothes = json::array();
@@ -105,12 +177,18 @@ public:
     // True when the answer was {"response":"OK",...}.
     bool ask(const json& request, json* answer = nullptr) {
         auto result = client.Post("/", "data=" + request.dump(), "application/x-www-form-urlencoded");
-        if (!result) return false;
+        if (!result) {
+            unanswered++;
+            return false;
+        }
         json parsed = json::parse(result->body, nullptr, false);
         const bool ok = parsed.is_object() && parsed.value("response", "") == "OK";
         if (answer) *answer = std::move(parsed);
         return ok;
     }
+
+    // Requests that got no HTTP answer at all (as opposed to a refusal).
+    long unanswered = 0;
 
 private:
     httplib::Client client;
@@ -183,6 +261,7 @@ void runMix(benchmark::State& state, const std::vector<int>& ports, int connecti
     const Population population = populate(ports[0], 1000, 16, fighter);
     std::vector<std::vector<double>> latencies(static_cast<size_t>(connections));
     std::atomic<long> errors{0};
+    std::atomic<long> unanswered{0};
     const auto start = Clock::now();
     const auto end = start + std::chrono::duration<double>(seconds);
     std::vector<std::thread> workers;
@@ -216,6 +295,7 @@ void runMix(benchmark::State& state, const std::vector<int>& ports, int connecti
                     timed({{"reason", "leave-room"}, {"code", code}, {"remote", passer}});
                 }
             }
+            unanswered += connection.unanswered;
         });
     for (std::thread& worker : workers)
         worker.join();
@@ -230,6 +310,7 @@ void runMix(benchmark::State& state, const std::vector<int>& ports, int connecti
     state.counters["p999_ms"] = percentile(all, 0.999);
     state.counters["requests"] = static_cast<double>(all.size());
     state.counters["errors"] = static_cast<double>(errors.load());
+    state.counters["unanswered"] = static_cast<double>(unanswered.load());
 }
 
 void BM_LobbyLoad(benchmark::State& state) {
@@ -244,6 +325,38 @@ void BM_LobbyLoad(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LobbyLoad)->Arg(16)->Arg(64)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// The same mix with the rooms in Redis, through `state.range(1)` instances sharing it.
+void BM_LobbyLoadRedis(benchmark::State& state) {
+    const int connections = static_cast<int>(state.range(0));
+    const int instances = static_cast<int>(state.range(1));
+    for (auto _ : state) {
+        Redis redis;
+        if (redis.port <= 0) {
+            state.SkipWithError("redis-server did not start");
+            return;
+        }
+        std::vector<std::string> flags = baseFlags();
+        flags.insert(flags.end(), {"--redis", redis.url()});
+        std::vector<std::unique_ptr<Lobby>> lobbies;
+        std::vector<int> ports;
+        for (int i = 0; i < instances; i++) {
+            lobbies.push_back(std::make_unique<Lobby>(flags));
+            if (lobbies.back()->port <= 0) {
+                state.SkipWithError("the lobby did not start");
+                return;
+            }
+            ports.push_back(lobbies.back()->port);
+        }
+        runMix(state, ports, connections, 10.0);
+    }
+}
+BENCHMARK(BM_LobbyLoadRedis)
+    ->ArgsProduct({{16, 64}, {1, 2}})
+    ->ArgNames({"connections", "instances"})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 void BM_LobbyMemory10000Rooms(benchmark::State& state) {
     for (auto _ : state) {

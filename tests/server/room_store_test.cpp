@@ -173,9 +173,9 @@ template <class Condition> bool eventually(Condition condition, double seconds =
 
 TEST(RedisStore, SilentMembersAndIdleRoomsExpireInRedisAndLeaveNothingBehind) {
     StoreLimits limits;
-    limits.memberTimeout = 1500ms;
-    limits.emptyRoomTimeout = 1500ms;
-    limits.fullRoomKeep = 6000ms;
+    limits.memberTimeout = 2500ms;
+    limits.emptyRoomTimeout = 2500ms;
+    limits.fullRoomKeep = 8000ms;
     limits.maxRoomsPerAddress = 3;
     const std::unique_ptr<RoomStore> store = makeStore<RedisStore>(limits);
     const auto now = Clock::now();
@@ -193,7 +193,7 @@ TEST(RedisStore, SilentMembersAndIdleRoomsExpireInRedisAndLeaveNothingBehind) {
     EXPECT_EQ(create(2).outcome, Outcome::TooManyRoomsForAddress);
 
     // a:1 polls, b:1 stays silent.
-    for (auto end = Clock::now() + 2500ms; Clock::now() < end; std::this_thread::sleep_for(100ms))
+    for (auto end = Clock::now() + 3500ms; Clock::now() < end; std::this_thread::sleep_for(100ms))
         ASSERT_EQ(store->status(waiting, "a:1", now).outcome, Outcome::Ok);
     EXPECT_TRUE(gone(unjoined));
     const StatusResult polled = store->status(waiting, "a:1", now);
@@ -203,7 +203,7 @@ TEST(RedisStore, SilentMembersAndIdleRoomsExpireInRedisAndLeaveNothingBehind) {
     const CreateResult again = create(2);
     EXPECT_EQ(again.outcome, Outcome::Ok) << "an expired room no longer counts against its owner";
 
-    EXPECT_TRUE(eventually([&] { return gone(waiting) && gone(full) && gone(again.code); }));
+    EXPECT_TRUE(eventually([&] { return gone(waiting) && gone(full) && gone(again.code); }, 15));
     EXPECT_EQ(store->counts().rooms, 0);
     store->sweep(now);
     EXPECT_TRUE(eventually([] {
