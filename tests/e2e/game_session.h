@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <signal.h>
 #include <sstream>
 #include <string>
@@ -22,68 +23,11 @@
 #include <unistd.h>
 #include <vector>
 
+#include "e2e/process.h"
+#include "e2e/x_session.h"
 #include "platform/x11_probe.h"
 
 namespace e2e {
-namespace fs = std::filesystem;
-using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
-
-inline std::string capture(const std::string& command) {
-    std::string out = xprobe::run(command);
-    while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
-        out.pop_back();
-    return out;
-}
-
-inline std::string readFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
-// Starts a program in `directory` with extra environment entries; returns its pid. Everything
-// the child needs is prepared before fork: between fork and exec it only makes async-signal-safe
-// calls.
-inline pid_t spawn(const fs::path& directory, const std::vector<std::string>& environment,
-                   const std::vector<std::string>& argv, const fs::path& log = "/dev/null") {
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; e++)
-        env.emplace_back(*e);
-    env.insert(env.end(), environment.begin(), environment.end());
-    std::vector<char*> envp, args;
-    for (std::string& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> argCopy = argv;
-    for (std::string& a : argCopy)
-        args.push_back(a.data());
-    args.push_back(nullptr);
-    const std::string folder = directory.string();
-    const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        setpgid(0, 0);
-        if (chdir(folder.c_str()) != 0 || out < 0 || dup2(out, 1) < 0 || dup2(out, 2) < 0) _exit(127);
-        execvpe(args[0], args.data(), envp.data());
-        _exit(127);
-    }
-    if (out >= 0) ::close(out);
-    return pid;
-}
-
-// Waits up to `limit` for the process to end; its exit status, or -1 when it did not end.
-inline int waitExit(pid_t pid, std::chrono::milliseconds limit) {
-    const auto end = Clock::now() + limit;
-    for (;;) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        if (Clock::now() >= end) return -1;
-        std::this_thread::sleep_for(50ms);
-    }
-}
 
 inline bool yellow(sf::Color c) {
     return c.r > 200 && c.g > 200 && c.b < 80;
@@ -145,6 +89,7 @@ protected:
         startDisplay();
         ASSERT_FALSE(display.empty()) << "no private X display could be started";
         // The window probes and the close request talk to the display named by the environment.
+        if (const char* outer = getenv("DISPLAY")) outerDisplay = outer;
         setenv("DISPLAY", display.c_str(), 1);
         ASSERT_TRUE(fs::exists(root / "data/moves")) << "the data set is missing: run tools/make_data.sh";
     }
@@ -154,27 +99,18 @@ protected:
             kill(-game, SIGKILL);
             waitExit(game, 10s);
         }
-        if (server > 0) {
-            kill(server, SIGTERM);
-            waitExit(server, 10s);
-        }
+        xserver.reset();
+        if (outerDisplay)
+            setenv("DISPLAY", outerDisplay->c_str(), 1);
+        else
+            unsetenv("DISPLAY");
         fs::remove_all(root);
     }
 
     // A display of our own, so no other window can take the keyboard focus.
     void startDisplay() {
-        for (int n = 150 + getpid() % 50; n < 250 && server <= 0; n++) {
-            if (fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
-            display = ":" + std::to_string(n);
-            server = spawn("/", {}, {"Xvfb", display, "-screen", "0", "1280x720x24", "-nolisten", "tcp"});
-            for (int tries = 0; tries < 100; tries++) {
-                if (capture("xdpyinfo -display " + display + " >/dev/null && echo up") == "up") return;
-                if (waitExit(server, 0ms) != -1) break; // lost the race for this number
-                std::this_thread::sleep_for(100ms);
-            }
-            server = -1;
-            display.clear();
-        }
+        xserver.emplace(150 + getpid() % 50);
+        display = xserver->name;
     }
 
     std::string x(const std::string& command) { return capture("DISPLAY=" + display + " " + command); }
@@ -287,7 +223,9 @@ protected:
 
     fs::path root, shots;
     std::string display, window;
-    pid_t server = -1, game = -1;
+    std::optional<Display> xserver;
+    std::optional<std::string> outerDisplay;
+    pid_t game = -1;
 };
 
 } // namespace e2e

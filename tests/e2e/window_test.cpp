@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "e2e/process.h"
 #include "platform/x11_probe.h"
 
 namespace {
@@ -48,19 +49,7 @@ protected:
 
     void writeVideo(const std::string& text) const { std::ofstream(runtime / "save" / "video.json") << text; }
 
-    void start() {
-        // Everything the child needs is prepared here: between fork and exec it may only make
-        // async-signal-safe calls, since another thread of this process may hold the heap lock.
-        const std::string folder = runtime.string();
-        const int log = open((runtime / "game.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        pid = fork();
-        if (pid == 0) {
-            if (chdir(folder.c_str()) == 0 && log >= 0 && dup2(log, 1) >= 0 && dup2(log, 2) >= 0)
-                execl(SKIRMORA_GAME_BINARY, SKIRMORA_GAME_BINARY, static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        if (log >= 0) close(log);
-    }
+    void start() { pid = e2e::spawn(runtime, {}, {SKIRMORA_GAME_BINARY}, runtime / "game.log"); }
 
     // The game's window, once it is mapped; 0 when none shows up in time.
     unsigned long waitForWindow() {

@@ -1,0 +1,279 @@
+// Online play in the real game: a lobby service on loopback and real `skirmora` processes, each in
+// a runtime folder of its own and on an X display of its own (so that every game has the keyboard
+// focus), driven only with real key presses and mouse clicks.
+#include "e2e/x_session.h"
+#include "server/lobby_process.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+
+namespace {
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+using e2e::GameWindow;
+
+// Where the lobby browser puts its widgets in a 1280x720 window (Dear ImGui's default style):
+// one table row per listed room, the buttons and fields stacked below the table.
+constexpr int RowY0 = 119, RowHeight = 23;
+constexpr int RowPasswordX = 733, RowJoinX = 947;
+int rowY(int row) {
+    return RowY0 + RowHeight * row;
+}
+int refreshY(int rows) {
+    return 121 + RowHeight * rows;
+}
+int createY(int rows) {
+    return 144 + RowHeight * rows;
+}
+int formatY(int rows) {
+    return 167 + RowHeight * rows;
+}
+int passwordY(int rows) {
+    return 190 + RowHeight * rows;
+}
+constexpr int FieldX = 400, ButtonX = 97;
+constexpr int LeaveX = 93, LeaveY = 117;
+
+bool red(sf::Color c) {
+    return c.r > 200 && c.g < 60 && c.b < 60;
+}
+
+// The health bars' frames: white outlines round x 32 and y 32.
+bool inMatch(const sf::Image& image) {
+    if (image.getSize() != sf::Vector2u(1280, 720)) return false;
+    for (unsigned y = 26; y < 70; y++)
+        for (unsigned x = 26; x < 40; x++)
+            if (image.getPixel(x, y) == sf::Color::White) return true;
+    return false;
+}
+
+// The bars' middle line, less the middle where the round clock is drawn over them.
+bool onBars(unsigned x) {
+    return x >= 32 && x < 1248 && (x < 590 || x >= 690);
+}
+
+// What both peers must show alike: the bars' fills along their middle line and the round tokens.
+std::string barsAndTokens(const sf::Image& image) {
+    std::string seen;
+    for (unsigned x = 32; x < 1248; x++)
+        if (onBars(x)) seen += red(image.getPixel(x, 48)) ? 'R' : '.';
+    for (unsigned y = 64; y < 104; y++)
+        for (unsigned x = 440; x < 840; x++)
+            seen += image.getPixel(x, y) == sf::Color::White ? 'W' : '.';
+    return seen;
+}
+
+// Both bars full along their middle line in a 1280-pixel window: 592 red pixels each, less the 34
+// of each next to the clock.
+constexpr int FullBars = 2 * (592 - 34);
+
+int redFill(const sf::Image& image) {
+    int count = 0;
+    for (unsigned x = 32; x < 1248; x++)
+        if (onBars(x)) count += red(image.getPixel(x, 48));
+    return count;
+}
+
+class OnlineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        base = fs::temp_directory_path() / ("skirmora_online_e2e_" + std::to_string(getpid()));
+        fs::remove_all(base);
+        shots = fs::path(SKIRMORA_BINARY_DIR) / "e2e-shots" / "online";
+        fs::create_directories(shots);
+    }
+    // The games go before their displays: a game whose display dies under it ends in Xlib's exit.
+    void TearDown() override {
+        games.clear();
+        displays.clear();
+        fs::remove_all(base);
+    }
+
+    const e2e::Display& display(int first) {
+        displays.push_back(std::make_unique<e2e::Display>(first));
+        return *displays.back();
+    }
+
+    // A runtime folder with the data set, the ready-made fighters, a closed public-address service,
+    // a 1280x720 window, the test's lobby and, when given, the bad-connection setting.
+    fs::path runtime(const std::string& name, const std::string& conditions = "") {
+        const fs::path source = SKIRMORA_SOURCE_DIR;
+        const fs::path root = base / name;
+        fs::create_directories(root / "save");
+        fs::create_directory_symlink(source / "runtime/data", root / "data");
+        for (const char* fighter : {"player0.json", "player1.json"})
+            if (fs::exists(source / "runtime/fighters" / fighter))
+                fs::copy_file(source / "runtime/fighters" / fighter, root / "save" / fighter);
+        std::ofstream(root / "save/addressService") << "https://127.0.0.1:1/\n";
+        std::ofstream(root / "save/video.json")
+            << R"({"width":1280,"height":720,"displayMode":0,"vsync":false})";
+        std::ofstream(root / "save/serverList") << lobby.url() << "\n";
+        if (!conditions.empty()) std::ofstream(root / "save/netConditions.json") << conditions;
+        return root;
+    }
+
+    GameWindow& start(const std::string& name, const e2e::Display& screen,
+                      const std::string& conditions = "") {
+        games.push_back(std::make_unique<GameWindow>(runtime(name, conditions), shots / (name + ".log")));
+        GameWindow& game = *games.back();
+        EXPECT_TRUE(game.start(screen.name)) << "the window of " << name << " did not appear";
+        return game;
+    }
+
+    // Main menu: NetPlay is highlighted at start; the character select's grid starts on the first
+    // saved fighter, and "Confirm" is the first entry of the creator's menu.
+    static void enterLobby(const GameWindow& game) {
+        for (int i = 0; i < 3; i++) {
+            std::this_thread::sleep_for(1500ms);
+            game.tap("j");
+        }
+        std::this_thread::sleep_for(1500ms);
+    }
+
+    static void click(const GameWindow& game, int x, int y) {
+        game.click(x, y);
+        std::this_thread::sleep_for(300ms);
+    }
+
+    static bool logSays(const GameWindow& game, const std::string& text, std::chrono::milliseconds limit) {
+        return e2e::waitFor(limit, [&] { return game.log().find(text) != std::string::npos; });
+    }
+
+    // Members in these tests that are not games never poll: keep them in their rooms.
+    LobbyProcess lobby{{"--member-timeout-ms", "600000"}};
+    fs::path base, shots;
+    std::vector<std::unique_ptr<e2e::Display>> displays;
+    std::vector<std::unique_ptr<GameWindow>> games;
+};
+
+class OnlineMatchTest : public OnlineTest, public ::testing::WithParamInterface<const char*> {};
+
+// One game creates a room, the other joins it; both check each other and start the session, play
+// with scripted keys on both sides, and then show the same health bars and round tokens.
+TEST_P(OnlineMatchTest, TwoGamesPlayEachOtherAndShowTheSameMatch) {
+    const std::string conditions = GetParam();
+    const std::string tag = conditions.empty() ? "clean" : "bad_network";
+    const e2e::Display& displayA = display(170 + getpid() % 5);
+    const e2e::Display& displayB = display(175 + getpid() % 5);
+    ASSERT_FALSE(displayA.name.empty() || displayB.name.empty()) << "no private X displays";
+    GameWindow& a = start("a_" + tag, displayA, conditions);
+    // The match port is drawn from a generator seeded with the second of start-up.
+    std::this_thread::sleep_for(1100ms);
+    GameWindow& b = start("b_" + tag, displayB, conditions);
+    ASSERT_TRUE(a.running() && b.running());
+
+    enterLobby(a);
+    enterLobby(b);
+    a.screenshot(shots / (tag + "_browser.png"));
+    click(a, FieldX, passwordY(0));
+    a.type("duel");
+    click(a, ButtonX, createY(0));
+    std::this_thread::sleep_for(1s);
+    a.screenshot(shots / (tag + "_room.png"));
+
+    click(b, ButtonX, refreshY(0));
+    click(b, RowPasswordX, rowY(0));
+    b.type("duel");
+    click(b, RowJoinX, rowY(0));
+
+    // The room is full: each side's poll ends its browser, the check and the session follow.
+    ASSERT_TRUE(logSays(a, "GGPO Running", 60s)) << a.log();
+    ASSERT_TRUE(logSays(b, "GGPO Running", 20s)) << b.log();
+    EXPECT_NE(a.log().find("from: 127.0.0.1:"), std::string::npos);
+
+    // A walks in and jabs; B jumps now and then, so inputs travel both ways. Until B's bar has
+    // lost a good part on both screens.
+    const auto hurt = [](const sf::Image& image) { return inMatch(image) && redFill(image) < FullBars - 30; };
+    bool hit = false;
+    const auto end = e2e::Clock::now() + 240s;
+    for (int tick = 0; !hit && e2e::Clock::now() < end; tick++) {
+        ASSERT_TRUE(a.running() && b.running()) << a.log() << b.log();
+        if (tick % 12 == 0) {
+            a.keyDown("d");
+            std::this_thread::sleep_for(700ms);
+            a.keyUp("d");
+        }
+        a.tap("u");
+        if (tick % 7 == 3) b.tap("w");
+        std::this_thread::sleep_for(150ms);
+        // A grab holds the X server, and so the game, for a moment: not too often.
+        if (tick % 20 == 19)
+            hit = hurt(a.screenshot(shots / (tag + "_progress_a.png"))) &&
+                  hurt(b.screenshot(shots / (tag + "_progress_b.png")));
+    }
+    ASSERT_TRUE(hit) << "no damage on both screens in time";
+    // Hands off: once the last hit has played out, both peers show the same bars and tokens.
+    std::this_thread::sleep_for(4s);
+    const sf::Image shotA = a.screenshot(shots / (tag + "_a.png"));
+    const sf::Image shotB = b.screenshot(shots / (tag + "_b.png"));
+    EXPECT_TRUE(inMatch(shotA) && inMatch(shotB));
+    EXPECT_EQ(barsAndTokens(shotA), barsAndTokens(shotB));
+    EXPECT_TRUE(a.running() && b.running());
+    for (const GameWindow* game : {&a, &b})
+        EXPECT_EQ(game->log().find("matches differ"), std::string::npos) << game->log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Network, OnlineMatchTest,
+                         ::testing::Values("", R"({"delay":40,"jitter":15,"loss":5})"), [](const auto& info) {
+                             return std::string(info.param[0] ? "BadNetwork" : "Loopback");
+                         });
+
+// The browser alone against the service: create with 2v2 and a password, leave, then join a listed
+// room with that row's own password; a full room ends the screen, and a peer that never answers
+// the check takes the game back.
+TEST_F(OnlineTest, LobbyBrowserCreatesJoinsAndGivesUpOnASilentPeer) {
+    const e2e::Display& screen = display(170 + getpid() % 10);
+    ASSERT_FALSE(screen.name.empty()) << "no private X display";
+    GameWindow& game = start("browser", screen);
+    enterLobby(game);
+
+    click(game, FieldX, formatY(0));
+    click(game, FieldX, formatY(0) + 41); // "2v2" in the open combo
+    click(game, FieldX, passwordY(0));
+    game.type("secret");
+    click(game, ButtonX, createY(0));
+    nlohmann::json rooms;
+    ASSERT_TRUE(e2e::waitFor(5s, [&] {
+        rooms = post(lobby.port(), listRequest()).body["rooms"];
+        return rooms.is_array() && rooms.size() == 1;
+    })) << rooms;
+    EXPECT_EQ(rooms[0]["player_max"], 4);
+    EXPECT_EQ(rooms[0]["player_count"], 1);
+    const int created = rooms[0]["code"];
+    EXPECT_NE(post(lobby.port(), joinRequest(created, "wrong", ":40001")).body["response"], "OK");
+    EXPECT_EQ(post(lobby.port(), joinRequest(created, "secret", ":40001")).body["response"], "OK");
+    std::this_thread::sleep_for(3s); // one status poll
+    game.screenshot(shots / "browser_room.png");
+    click(game, LeaveX, LeaveY);
+
+    // Two more rooms with one member each; the game joins the one with "beta" through its row.
+    const int alpha = createRoom(lobby.port(), 2, "alpha");
+    const int beta = createRoom(lobby.port(), 2, "beta");
+    ASSERT_EQ(post(lobby.port(), joinRequest(alpha, "alpha", ":40002")).body["response"], "OK");
+    ASSERT_EQ(post(lobby.port(), joinRequest(beta, "beta", ":40003")).body["response"], "OK");
+    click(game, ButtonX, refreshY(0));
+    rooms = post(lobby.port(), listRequest()).body["rooms"];
+    ASSERT_EQ(rooms.size(), 3u) << rooms;
+    int row = 0;
+    while (row < 3 && rooms[static_cast<size_t>(row)]["code"] != beta)
+        row++;
+    ASSERT_LT(row, 3);
+    // The field below the table holds "secret" still; the row's own field is the one sent.
+    click(game, RowPasswordX, rowY(row));
+    game.type("beta");
+    game.screenshot(shots / "browser_rows.png");
+    click(game, RowJoinX, rowY(row));
+
+    const Answer status = post(lobby.port(), statusRequest(beta, ":40003"));
+    EXPECT_EQ(status.body["player_count"], 2) << status.body;
+    // The room is full, so the screen ends and the check begins: the peer at 127.0.0.1:40003 never
+    // answers, so after ten attempts the game is back without a session.
+    EXPECT_TRUE(logSays(game, "recv: ", 10s)) << game.log();
+    std::this_thread::sleep_for(7s);
+    EXPECT_TRUE(game.running());
+    EXPECT_EQ(game.log().find("GGPO Running"), std::string::npos);
+    EXPECT_FALSE(inMatch(game.screenshot(shots / "browser_back.png")));
+}
+} // namespace
