@@ -156,7 +156,11 @@ void RedisPool::release(Lease lease, bool broken) {
             idle.push_back(lease);
         }
     }
-    freed.notify_all();
+    // One waiter can take the lease or the free place; waking them all only makes them queue.
+    if (closing.size() > 1)
+        freed.notify_all();
+    else
+        freed.notify_one();
     for (const Lease& old : closing)
         redisFree(old.context);
 }

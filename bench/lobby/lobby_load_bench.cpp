@@ -211,18 +211,24 @@ Population populate(int port, int rooms, int threads, const std::string& fighter
     for (int t = 0; t < threads; t++)
         workers.emplace_back([&, t] {
             Connection connection(port);
+            // A request lost on a busy machine is asked again: a room left unfilled would turn
+            // every later poll of its members into an error.
+            auto insist = [&connection](const json& request, json* answer = nullptr) {
+                for (int attempt = 0; attempt < 5 && !connection.ask(request, answer); attempt++) {
+                }
+            };
             for (int r = t; r < rooms; r += threads) {
                 json answer;
-                connection.ask({{"reason", "create-room"}, {"player_max", 4}, {"password", ""}}, &answer);
+                insist({{"reason", "create-room"}, {"player_max", 4}, {"password", ""}}, &answer);
                 const int code = answer.is_object() ? answer.value("code", -1) : -1;
                 population.codes[static_cast<size_t>(r)] = code;
                 for (int m = 0; m < 2; m++)
-                    connection.ask({{"reason", "join-room"},
-                                    {"code", code},
-                                    {"password", ""},
-                                    {"slot", -1},
-                                    {"remote", remote(10000 + r * 2 + m)},
-                                    {"config", fighter}});
+                    insist({{"reason", "join-room"},
+                            {"code", code},
+                            {"password", ""},
+                            {"slot", -1},
+                            {"remote", remote(10000 + r * 2 + m)},
+                            {"config", fighter}});
             }
         });
     for (std::thread& worker : workers)
