@@ -191,7 +191,13 @@ TEST(LobbyLimits, SlowAndIdleConnectionsAreClosed) {
     EXPECT_TRUE(closed);
     // Trickled to its end the request would take over 20 s; a loaded machine may be late to cut it.
     EXPECT_LT(seconds, 8.0);
-    EXPECT_NE(lobby.output().find("closed slow connection 127.0.0.1:"), std::string::npos);
+    // The line is written just after the cut, so a busy machine may show it a little later.
+    const auto logged = [&lobby] {
+        return lobby.output().find("closed slow connection 127.0.0.1:") != std::string::npos;
+    };
+    for (int waited = 0; waited < 100 && !logged(); waited++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(logged()) << lobby.output();
 
     // A connection that sends nothing after its request is closed after the keep-alive time.
     RawConnection idle(lobby.port());
