@@ -1,5 +1,7 @@
 #include "services/audio.h"
 
+#include <SFML/Audio/Listener.hpp>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -27,11 +29,9 @@ sf::Sound* AudioManager::playSound(sf::SoundBuffer* buffer, bool randomPitch) {
     sound.setPlayingOffset(sf::Time::Zero);
     sound.setPitch(1);
     sound.setLoop(false);
-    sound.setVolume(volume);
     // One of 100 pitches from 0.755 to 1.25, so repeated hits do not sound mechanical.
     if (randomPitch) sound.setPitch(1 + ((std::rand() % 100) - 49) / 200.0f);
     sound.play();
-    inUse.set(static_cast<size_t>(index));
     return &sound;
 }
 
@@ -47,17 +47,11 @@ sf::Sound* AudioManager::playMusic(sf::SoundBuffer* buffer) {
 }
 
 void AudioManager::setVolume(float newVolume) {
-    // The online match mutes and restores around every step: a change must not cost a call per
-    // voice, so only voices started since they were last seen stopped are visited.
+    // The online match mutes and restores around every step: one gain on the listener reaches the
+    // music and every voice, playing or started later, without a call per voice.
     if (newVolume == volume) return;
     volume = newVolume;
-    music.setVolume(volume);
-    for (size_t i = 0; i < static_cast<size_t>(VoiceCount); i++) {
-        if (!inUse.test(i)) continue;
-        sf::Sound& sound = sounds[i];
-        sound.setVolume(volume);
-        if (sound.getStatus() == sf::Sound::Stopped) inUse.reset(i);
-    }
+    sf::Listener::setGlobalVolume(volume);
 }
 
 void AudioManager::beginFrame(int64_t frame) {

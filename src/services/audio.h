@@ -10,7 +10,6 @@
 #include <SFML/Audio/SoundBuffer.hpp>
 
 #include <array>
-#include <bitset>
 #include <cstdint>
 #include <vector>
 
@@ -26,7 +25,7 @@ public:
     int getFreeSound() const;
     sf::Sound* playSound(sf::SoundBuffer* buffer, bool randomPitch);
     sf::Sound* playMusic(sf::SoundBuffer* buffer);
-    // Applies to the music and to every voice in use; an idle voice takes it when it starts.
+    // The master volume (0 to 100) over the music and every voice.
     void setVolume(float volume);
     float getVolume() const { return volume; }
 
@@ -46,8 +45,6 @@ private:
     FrameSounds* current = nullptr;
 
     float volume = 100;
-    // Voices started since they were last seen stopped: the only ones a volume change must reach.
-    std::bitset<VoiceCount> inUse;
 
     // False when the frame being simulated already started this buffer as often as it asks now.
     bool firstHearing(const void* key);

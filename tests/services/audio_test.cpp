@@ -1,5 +1,7 @@
 #include "app/globals.h"
 
+#include <SFML/Audio/Listener.hpp>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -108,24 +110,29 @@ TEST_F(AudioManagerTest, MusicReplacesTheTrackFromItsStart) {
     EXPECT_EQ(audio.music.getBuffer(), &other);
 }
 
+// What is heard of a voice: its own volume under the master volume.
+float heard(const sf::Sound& sound) {
+    return sound.getVolume() * sf::Listener::getGlobalVolume() / 100;
+}
+
 TEST_F(AudioManagerTest, VolumeReachesTheMusicThePlayingVoicesAndLaterStarts) {
     audio.playMusic(&longSound);
     sf::Sound* playing = audio.playSound(&longSound, false);
     ASSERT_NE(playing, nullptr);
     audio.setVolume(0);
-    EXPECT_EQ(audio.music.getVolume(), 0);
-    EXPECT_EQ(playing->getVolume(), 0);
+    EXPECT_EQ(heard(audio.music), 0);
+    EXPECT_EQ(heard(*playing), 0);
     sf::Sound* startedMuted = audio.playSound(&longSound, false);
     ASSERT_NE(startedMuted, nullptr);
-    EXPECT_EQ(startedMuted->getVolume(), 0);
+    EXPECT_EQ(heard(*startedMuted), 0);
     audio.setVolume(100);
-    EXPECT_EQ(audio.music.getVolume(), 100);
-    EXPECT_EQ(playing->getVolume(), 100);
-    EXPECT_EQ(startedMuted->getVolume(), 100);
+    EXPECT_EQ(heard(audio.music), 100);
+    EXPECT_EQ(heard(*playing), 100);
+    EXPECT_EQ(heard(*startedMuted), 100);
     // A voice that played while muted and was left alone starts its next sound at full volume.
     startedMuted->stop();
     EXPECT_EQ(audio.playSound(&shortSound, false), startedMuted);
-    EXPECT_EQ(startedMuted->getVolume(), 100);
+    EXPECT_EQ(heard(*startedMuted), 100);
 }
 
 // A rollback simulates a frame again: what the frame started the first time is not started twice,
