@@ -21,31 +21,7 @@
 
 namespace {
 
-class ReadyMadeFighters : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        // The game loads every move at start-up; the global store here started in a folder
-        // without data, so the shipped moves are loaded into it by path now.
-        shipped::DataWorkDir dir;
-        for (const std::string& name : shipped::moveNames())
-            if (g::save.getAnimation("data/moves/" + name + ".json")) loaded.push_back(name);
-        roster = shipped::fighters();
-    }
-    static void TearDownTestSuite() {
-        for (const std::string& name : loaded)
-            g::save.animationCache.erase(name);
-    }
-    void SetUp() override {
-        ASSERT_FALSE(loaded.empty()) << shipped::movesDir() << " holds no moves: assemble the data set first";
-        ASSERT_GE(roster.size(), 6u) << "ready-made fighters missing in " << shipped::fightersDir();
-    }
-
-    static std::vector<std::string> loaded;
-    static std::vector<PlayerConfig> roster;
-};
-
-std::vector<std::string> ReadyMadeFighters::loaded;
-std::vector<PlayerConfig> ReadyMadeFighters::roster;
+using ReadyMadeFighters = shipped::FightersTest;
 
 TEST_F(ReadyMadeFighters, FitTheBudgetAndTheirSlots) {
     const std::regex keypad("[1-9]*[ABCDP](\\+[ABCDP])*");

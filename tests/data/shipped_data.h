@@ -3,6 +3,7 @@
 // the set-up assembles into runtime/ of the checkout. A missing data set is a failure, never a
 // skip: the game must start with its own content.
 
+#include "app/globals.h"
 #include "fight/player_config.h"
 #include "support/store_workdir.h"
 
@@ -60,5 +61,31 @@ inline std::vector<PlayerConfig> fighters() {
     }
     return all;
 }
+
+// A suite that plays the ready-made fighters. The global store was built in a folder without
+// data, so the shipped moves are loaded into it by path for the suite, and taken out after it so
+// later suites in the same process see only their own.
+class FightersTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        DataWorkDir dir;
+        for (const std::string& name : moveNames())
+            if (g::save.getAnimation("data/moves/" + name + ".json")) loaded.push_back(name);
+        roster = fighters();
+    }
+    static void TearDownTestSuite() {
+        for (const std::string& name : loaded)
+            g::save.animationCache.erase(name);
+        loaded.clear();
+        roster.clear();
+    }
+    void SetUp() override {
+        ASSERT_FALSE(loaded.empty()) << movesDir() << " holds no moves: assemble the data set first";
+        ASSERT_GE(roster.size(), 6u) << "ready-made fighters missing in " << fightersDir();
+    }
+
+    static inline std::vector<std::string> loaded;
+    static inline std::vector<PlayerConfig> roster;
+};
 
 } // namespace shipped

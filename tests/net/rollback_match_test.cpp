@@ -38,23 +38,8 @@ public:
     Game game;
 };
 
-class RollbackMatch : public ::testing::Test {
+class RollbackMatch : public shipped::FightersTest {
 protected:
-    static void SetUpTestSuite() {
-        shipped::DataWorkDir dir;
-        for (const std::string& name : shipped::moveNames())
-            if (g::save.getAnimation("data/moves/" + name + ".json")) loaded.push_back(name);
-        roster = shipped::fighters();
-    }
-    static void TearDownTestSuite() {
-        for (const std::string& name : loaded)
-            g::save.animationCache.erase(name);
-    }
-    void SetUp() override {
-        ASSERT_FALSE(loaded.empty()) << shipped::movesDir() << " holds no moves: assemble the data set first";
-        ASSERT_GE(roster.size(), 2u) << "ready-made fighters missing in " << shipped::fightersDir();
-    }
-
     static void play(int players) {
         MatchOptions options;
         options.players = players;
@@ -79,12 +64,7 @@ protected:
         EXPECT_TRUE(hurt);
         EXPECT_TRUE(match.closeCleanly());
     }
-
-    static std::vector<std::string> loaded;
-    static std::vector<PlayerConfig> roster;
 };
-std::vector<std::string> RollbackMatch::loaded;
-std::vector<PlayerConfig> RollbackMatch::roster;
 
 TEST_F(RollbackMatch, TwoPeersReachTheReferenceMatch) {
     play(2);
