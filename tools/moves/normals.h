@@ -52,7 +52,8 @@ inline void addStandingPunches(MoveSet& set) {
                              .limb = {J::Wrist0, J::Hand0},
                              .sound = "whoosh_light",
                              .cancelRecovery = true,
-                             .kara = true});
+                             .kara = true,
+                             .step = 19.0f});
 
     Pose straightWind = lunge(2, 0.05f);
     straightWind.arm(1, {4, 56}).fist(1, 0.2f);
@@ -65,7 +66,8 @@ inline void addStandingPunches(MoveSet& set) {
                                        .limb = {J::Wrist1, J::Hand1},
                                        .sound = "whoosh_medium",
                                        .cancelRecovery = true,
-                                       .kara = true});
+                                       .kara = true,
+                                       .step = 7.5f});
 
     Pose hayWind = lunge(-3, -0.15f);
     hayWind.arm(1, {-16, 58}).fist(1, 2.6f);
@@ -78,7 +80,8 @@ inline void addStandingPunches(MoveSet& set) {
                                   .limb = {J::Elbow1, J::Wrist1, J::Hand1},
                                   .sound = "whoosh_heavy",
                                   .cancelRecovery = true,
-                                  .pad = 5});
+                                  .pad = 5,
+                                  .step = 13.0f});
 }
 
 inline void addStandingKicks(MoveSet& set) {
@@ -92,7 +95,8 @@ inline void addStandingKicks(MoveSet& set) {
                                   .limb = {J::Ankle0, J::Toe0},
                                   .sound = "whoosh_light",
                                   .cancelRecovery = true,
-                                  .kara = true});
+                                  .kara = true,
+                                  .step = 12.5f});
 
     set["FrontKick"] = strikeMove({.from = starts::standing,
                                    .base = guard,
@@ -114,7 +118,8 @@ inline void addStandingKicks(MoveSet& set) {
                                     .limb = {J::Knee0, J::Ankle0, J::Toe0},
                                     .sound = "whoosh_heavy",
                                     .cancelRecovery = true,
-                                    .pad = 5});
+                                    .pad = 5,
+                                    .step = 5.0f});
 }
 
 inline Pose crouchPunch(int side, float angle, float lean) {
@@ -144,7 +149,8 @@ inline void addCrouching(MoveSet& set) {
                                    .effect = {4, 13, 9, {1.5f, 0}},
                                    .limb = {J::Wrist0, J::Hand0},
                                    .sound = "whoosh_light",
-                                   .cancelRecovery = true});
+                                   .cancelRecovery = true,
+                                   .step = 19.5f});
 
     set["CrouchKick"] = strikeMove({.from = starts::crouchingOrDown,
                                     .base = guard,
@@ -154,7 +160,8 @@ inline void addCrouching(MoveSet& set) {
                                     .effect = {4, 13, 10, {1.5f, 0}},
                                     .limb = {J::Ankle0, J::Toe0},
                                     .sound = "whoosh_light",
-                                    .cancelRecovery = true});
+                                    .cancelRecovery = true,
+                                    .step = 14.0f});
 
     set["CrouchPunch"] = strikeMove({.from = starts::crouchingOrDown,
                                      .base = guard,
@@ -164,7 +171,8 @@ inline void addCrouching(MoveSet& set) {
                                      .effect = {7, 16, 12, {2, 0}},
                                      .limb = {J::Wrist1, J::Hand1},
                                      .sound = "whoosh_medium",
-                                     .cancelRecovery = true});
+                                     .cancelRecovery = true,
+                                     .step = 5.5f});
 
     // The launcher: a rising rear uppercut that lifts the opponent for an air follow-up.
     Pose upperWind = crouch(3);
@@ -193,7 +201,8 @@ inline void addCrouching(MoveSet& set) {
                                .limb = {J::Knee0, J::Ankle0, J::Toe0},
                                .sound = "whoosh_heavy",
                                .cancelRecovery = true,
-                               .pad = 5});
+                               .pad = 5,
+                               .step = 11.0f});
 }
 
 inline Pose airStrike(int side, bool leg, float angle) {
@@ -292,7 +301,8 @@ inline void addCommand(MoveSet& set) {
                                   .limb = {J::Elbow0, J::Wrist0, J::Hand0},
                                   .sound = "whoosh_medium",
                                   .cancelRecovery = true,
-                                  .pad = 5});
+                                  .pad = 5,
+                                  .step = 29.5f});
 
     // 3C: a slide along the floor that takes the legs away.
     Pose slide = crouchKick(0, -0.3f, 9);
@@ -309,7 +319,8 @@ inline void addCommand(MoveSet& set) {
                                    .limb = {J::Knee0, J::Ankle0, J::Toe0},
                                    .sound = "whoosh_heavy",
                                    .pad = 5,
-                                   .push = {6, 0}});
+                                   .push = {6, 0},
+                                   .step = 8.5f});
 }
 
 // Target combos: each follow-up starts only out of the named move, on its button, and steps in
@@ -327,7 +338,8 @@ inline void addChains(MoveSet& set) {
                                    .cancelRecovery = true,
                                    .customFrom = "Jab",
                                    .pad = 5,
-                                   .push = {2.5f, 0}});
+                                   .push = {2.5f, 0},
+                                   .step = 8.0f});
 
     set["ChainKick"] = strikeMove({.base = stance(),
                                    .windUp = chamber(0, -0.1f),
@@ -338,7 +350,8 @@ inline void addChains(MoveSet& set) {
                                    .sound = "whoosh_heavy",
                                    .customFrom = "JabFollow",
                                    .pad = 6,
-                                   .push = {2, 0}});
+                                   .push = {2, 0},
+                                   .step = 11.0f});
 
     Pose hook = lunge(10, 0.3f);
     hook.arm(0, {34, 60}, ElbowUp).fist(0, 0.4f);
@@ -352,7 +365,8 @@ inline void addChains(MoveSet& set) {
                                     .cancelRecovery = true,
                                     .customFrom = "StraightPunch",
                                     .pad = 6,
-                                    .push = {3, 0}});
+                                    .push = {3, 0},
+                                    .step = 16.5f});
 }
 
 inline void add(MoveSet& set) {
