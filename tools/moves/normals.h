@@ -52,8 +52,7 @@ inline void addStandingPunches(MoveSet& set) {
                              .limb = {J::Wrist0, J::Hand0},
                              .sound = "whoosh_light",
                              .cancelRecovery = true,
-                             .kara = true,
-                             .step = 19.0f});
+                             .kara = true});
 
     Pose straightWind = lunge(2, 0.05f);
     straightWind.arm(1, {4, 56}).fist(1, 0.2f);
@@ -66,8 +65,7 @@ inline void addStandingPunches(MoveSet& set) {
                                        .limb = {J::Wrist1, J::Hand1},
                                        .sound = "whoosh_medium",
                                        .cancelRecovery = true,
-                                       .kara = true,
-                                       .step = 7.5f});
+                                       .kara = true});
 
     Pose hayWind = lunge(-3, -0.15f);
     hayWind.arm(1, {-16, 58}).fist(1, 2.6f);
@@ -80,8 +78,7 @@ inline void addStandingPunches(MoveSet& set) {
                                   .limb = {J::Elbow1, J::Wrist1, J::Hand1},
                                   .sound = "whoosh_heavy",
                                   .cancelRecovery = true,
-                                  .pad = 5,
-                                  .step = 13.0f});
+                                  .pad = 5});
 }
 
 inline void addStandingKicks(MoveSet& set) {
@@ -95,8 +92,7 @@ inline void addStandingKicks(MoveSet& set) {
                                   .limb = {J::Ankle0, J::Toe0},
                                   .sound = "whoosh_light",
                                   .cancelRecovery = true,
-                                  .kara = true,
-                                  .step = 12.5f});
+                                  .kara = true});
 
     set["FrontKick"] = strikeMove({.from = starts::standing,
                                    .base = guard,
@@ -118,8 +114,7 @@ inline void addStandingKicks(MoveSet& set) {
                                     .limb = {J::Knee0, J::Ankle0, J::Toe0},
                                     .sound = "whoosh_heavy",
                                     .cancelRecovery = true,
-                                    .pad = 5,
-                                    .step = 5.0f});
+                                    .pad = 5});
 }
 
 inline Pose crouchPunch(int side, float angle, float lean) {
@@ -149,8 +144,7 @@ inline void addCrouching(MoveSet& set) {
                                    .effect = {4, 13, 9, {1.5f, 0}},
                                    .limb = {J::Wrist0, J::Hand0},
                                    .sound = "whoosh_light",
-                                   .cancelRecovery = true,
-                                   .step = 19.5f});
+                                   .cancelRecovery = true});
 
     set["CrouchKick"] = strikeMove({.from = starts::crouchingOrDown,
                                     .base = guard,
@@ -160,8 +154,7 @@ inline void addCrouching(MoveSet& set) {
                                     .effect = {4, 13, 10, {1.5f, 0}},
                                     .limb = {J::Ankle0, J::Toe0},
                                     .sound = "whoosh_light",
-                                    .cancelRecovery = true,
-                                    .step = 14.0f});
+                                    .cancelRecovery = true});
 
     set["CrouchPunch"] = strikeMove({.from = starts::crouchingOrDown,
                                      .base = guard,
@@ -171,8 +164,7 @@ inline void addCrouching(MoveSet& set) {
                                      .effect = {7, 16, 12, {2, 0}},
                                      .limb = {J::Wrist1, J::Hand1},
                                      .sound = "whoosh_medium",
-                                     .cancelRecovery = true,
-                                     .step = 5.5f});
+                                     .cancelRecovery = true});
 
     // The launcher: a rising rear uppercut that lifts the opponent for an air follow-up.
     Pose upperWind = crouch(3);
@@ -201,8 +193,7 @@ inline void addCrouching(MoveSet& set) {
                                .limb = {J::Knee0, J::Ankle0, J::Toe0},
                                .sound = "whoosh_heavy",
                                .cancelRecovery = true,
-                               .pad = 5,
-                               .step = 11.0f});
+                               .pad = 5});
 }
 
 inline Pose airStrike(int side, bool leg, float angle) {
@@ -301,8 +292,7 @@ inline void addCommand(MoveSet& set) {
                                   .limb = {J::Elbow0, J::Wrist0, J::Hand0},
                                   .sound = "whoosh_medium",
                                   .cancelRecovery = true,
-                                  .pad = 5,
-                                  .step = 29.5f});
+                                  .pad = 5});
 
     // 3C: a slide along the floor that takes the legs away.
     Pose slide = crouchKick(0, -0.3f, 9);
@@ -319,8 +309,7 @@ inline void addCommand(MoveSet& set) {
                                    .limb = {J::Knee0, J::Ankle0, J::Toe0},
                                    .sound = "whoosh_heavy",
                                    .pad = 5,
-                                   .push = {6, 0},
-                                   .step = 8.5f});
+                                   .push = {6, 0}});
 }
 
 // Target combos: each follow-up starts only out of the named move, on its button, and steps in
@@ -338,8 +327,7 @@ inline void addChains(MoveSet& set) {
                                    .cancelRecovery = true,
                                    .customFrom = "Jab",
                                    .pad = 5,
-                                   .push = {2.5f, 0},
-                                   .step = 8.0f});
+                                   .push = {2.5f, 0}});
 
     set["ChainKick"] = strikeMove({.base = stance(),
                                    .windUp = chamber(0, -0.1f),
@@ -350,8 +338,7 @@ inline void addChains(MoveSet& set) {
                                    .sound = "whoosh_heavy",
                                    .customFrom = "JabFollow",
                                    .pad = 6,
-                                   .push = {2, 0},
-                                   .step = 11.0f});
+                                   .push = {2, 0}});
 
     Pose hook = lunge(10, 0.3f);
     hook.arm(0, {34, 60}, ElbowUp).fist(0, 0.4f);
@@ -365,8 +352,7 @@ inline void addChains(MoveSet& set) {
                                     .cancelRecovery = true,
                                     .customFrom = "StraightPunch",
                                     .pad = 6,
-                                    .push = {3, 0},
-                                    .step = 16.5f});
+                                    .push = {3, 0}});
 }
 
 inline void add(MoveSet& set) {

@@ -57,8 +57,7 @@ inline void addGround(MoveSet& set) {
                                    .sound = "whoosh_medium",
                                    .cancelRecovery = true,
                                    .pad = 5,
-                                   .push = {6, 0},
-                                   .step = 14.5f});
+                                   .push = {6, 0}});
 
     // 214B: a travelling spin kick that strikes twice.
     Pose turn = chamber(0, -0.2f);
@@ -70,7 +69,6 @@ inline void addGround(MoveSet& set) {
          K(turn, 2),
          K(kick(0, 0.2f, -0.3f), 3).strike({J::Knee0, J::Ankle0, J::Toe0}, {6, 18, 12, {2, 0}}, 5),
          K(kick(0, 0.2f, -0.3f), 14), K(guard, 3)});
-    step::stepIn(set["SpinKick"], 3, 14.0f);
 
     // 41236D: a shoulder charge that knocks down.
     Pose charge = lunge(8, 0.55f);
@@ -85,8 +83,7 @@ inline void addGround(MoveSet& set) {
                                         .limb = {J::Neck, J::Shoulder0, J::Elbow0, J::Wrist0},
                                         .sound = "whoosh_heavy",
                                         .pad = 6,
-                                        .push = {7, 0},
-                                        .step = 6.5f});
+                                        .push = {7, 0}});
 
     // 236C: a slow open-palm blast with the longest reach in the game.
     Pose palmWind = lunge(-3, -0.2f);
@@ -99,7 +96,6 @@ inline void addGround(MoveSet& set) {
     set["PalmBlast"] = makeMove(
         cat::Special, groundSpecial,
         {K(guard, 4), K(palmWind, 8).sound("whoosh_heavy"), palmHit, K(palm, 16).cancel(), K(guard, 4)});
-    step::stepIn(set["PalmBlast"], 4, 24.5f);
 }
 
 inline void addSupers(MoveSet& set) {
@@ -122,7 +118,6 @@ inline void addSupers(MoveSet& set) {
     barrage.push_back(K(upper, 16));
     barrage.push_back(K(guard, 4));
     set["FuryBarrage"] = makeMove(cat::Super, groundSuper, barrage);
-    step::stepIn(set["FuryBarrage"], 2, 28.5f);
 
     // 214214D: three rising kicks carrying the opponent up, the last one knocking down.
     Pose rise = kick(0, 1.1f, 0.0f);
