@@ -204,12 +204,23 @@ TEST_P(OnlineMatchTest, TwoGamesPlayEachOtherAndShowTheSameMatch) {
                   hurt(b.screenshot(shots / (tag + "_progress_b.png")));
     }
     ASSERT_TRUE(hit) << "no damage on both screens in time";
-    // Hands off: once the last hit has played out, both peers show the same bars and tokens.
+    // Hands off: once the last hit has played out, both peers show the same bars and tokens. The
+    // two windows are grabbed one after the other, so a caption may come or go in between: look
+    // again until a pair agrees. Matches that went apart never agree again.
     std::this_thread::sleep_for(4s);
-    const sf::Image shotA = a.screenshot(shots / (tag + "_a.png"));
-    const sf::Image shotB = b.screenshot(shots / (tag + "_b.png"));
-    EXPECT_TRUE(inMatch(shotA) && inMatch(shotB));
-    EXPECT_EQ(barsAndTokens(shotA), barsAndTokens(shotB));
+    int differing = -1;
+    const bool agree = e2e::waitFor(30s, [&] {
+        const sf::Image shotA = a.screenshot(shots / (tag + "_a.png"));
+        const sf::Image shotB = b.screenshot(shots / (tag + "_b.png"));
+        if (!inMatch(shotA) || !inMatch(shotB)) return false;
+        const std::string seenA = barsAndTokens(shotA), seenB = barsAndTokens(shotB);
+        differing = 0;
+        for (size_t i = 0; i < seenA.size() && i < seenB.size(); i++)
+            differing += seenA[i] != seenB[i];
+        return differing == 0;
+    });
+    EXPECT_TRUE(agree) << "the last pair of screens differs in " << differing
+                       << " pixels of the bars and tokens (-1: not both in a match); see " << shots;
     EXPECT_TRUE(a.running() && b.running());
     for (const GameWindow* game : {&a, &b})
         EXPECT_EQ(game->log().find("matches differ"), std::string::npos) << game->log();
