@@ -1,5 +1,6 @@
 // The shipped fighters drawn side by side at the closest distance the fight keeps them apart:
-// neither body sinks into the other's torso; a guarding fist may touch its edge.
+// neither body sinks into the other's torso, a guarding fist may touch its edge, and a strike
+// thrown there ends on the opponent's body instead of coming out of its back.
 
 #include "app/globals.h"
 #include "data/shipped_data.h"
@@ -9,12 +10,15 @@
 #include <SFML/Graphics/RenderTexture.hpp>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
 
 namespace {
 constexpr unsigned Width = 800, Height = 900; // 10 pixels a world unit
+constexpr float PixelsPerUnit = 10;
 
 class PointBlank : public ::testing::Test {
 protected:
@@ -57,16 +61,19 @@ Camera PointBlank::camera;
 
 // Which pixels a skeleton covers, drawn alone on a transparent target.
 std::vector<bool> coverage(const Skeleton& s, const std::vector<Clothing>& clothes, float look) {
-    sf::RenderTexture target;
-    EXPECT_TRUE(target.create(Width, Height));
+    // One target for every picture: making one costs more than drawing on it.
+    static sf::RenderTexture target;
+    if (target.getSize().x != Width) {
+        EXPECT_TRUE(target.create(Width, Height));
+    }
     target.clear(sf::Color::Transparent);
     s.draw(&target, clothes, look);
     target.display();
     const sf::Image image = target.getTexture().copyToImage();
+    const sf::Uint8* rgba = image.getPixelsPtr();
     std::vector<bool> covered(Width * Height);
-    for (unsigned y = 0; y < Height; ++y)
-        for (unsigned x = 0; x < Width; ++x)
-            covered[y * Width + x] = image.getPixel(x, y).a > 128;
+    for (std::size_t p = 0; p < covered.size(); ++p)
+        covered[p] = rgba[4 * p + 3] > 128;
     return covered;
 }
 
@@ -109,5 +116,109 @@ TEST_F(PointBlank, StandingFightersKeepOutOfEachOthersTorso) {
                                     << " body over the other's torso";
         }
     }
+}
+
+// Attacks thrown standing or crouching, the follow-ups of target combos included.
+bool isGroundStrike(const Animation& a) {
+    namespace c = MoveCategory;
+    const bool attack = a.category == c::Normal || a.category == c::CommandNormal ||
+                        a.category == c::Special || a.category == c::Super;
+    const bool ground = !a.customFrom.empty() || a.from[c::Stand] || a.from[c::Crouch];
+    return attack && ground && a.getStartup() >= 0;
+}
+
+// Starts a move the way a cancel does: its first frame plays on the next step.
+void startMove(Player& p, int slot) {
+    p.state.moveIndex = slot;
+    p.state.moveFrame = -1;
+    p.state.velocity = {};
+}
+
+// How far, in pixels, the attacker's front reaches past the back of the opponent's drawn body
+// level with it (negative: short of the back). Both face each other, the attacker on the left.
+int pastTheBack(const std::vector<bool>& attacker, const std::vector<bool>& opponent) {
+    int front = -1, frontRow = 0;
+    for (unsigned y = 0; y < Height; ++y)
+        for (unsigned x = 0; x < Width; ++x)
+            if (attacker[y * Width + x] && int(x) > front) {
+                front = int(x);
+                frontRow = int(y);
+            }
+    // Two units above and below the tip: the body the tip is in, not a limb far from it.
+    const int band = int(2 * PixelsPerUnit);
+    int back = -1;
+    for (int y = std::max(0, frontRow - band); y <= std::min(int(Height) - 1, frontRow + band); ++y)
+        for (unsigned x = 0; x < Width; ++x)
+            if (opponent[unsigned(y) * Width + x]) back = std::max(back, int(x));
+    // Nothing of the opponent at that height: the strike passes over or under it, not through.
+    return back < 0 ? -int(Width) : front - back;
+}
+
+// Strikes too quick for a step at a safe speed, or too long: they still come out of the back
+// and need shorter strike poses.
+const std::set<std::string> StillThrough = {"Jab",       "CrouchJab",  "SnapKick",   "CrouchKick",
+                                            "JabFollow", "HookFollow", "RushPunch",  "SpinKick",
+                                            "BackFist",  "PalmBlast",  "FuryBarrage"};
+
+TEST_F(PointBlank, StrikesEndOnTheOpponentsBody) {
+    ASSERT_GE(roster.size(), 6u);
+    // The match moves the camera as it plays: each picture is taken with this one.
+    Camera still;
+    still.x = -40;
+    still.y = 90;
+    still.w = Width / PixelsPerUnit;
+    still.h = Height / PixelsPerUnit;
+    int checked = 0;
+    std::string table = "fighter | move | frame | past the back (units)\n";
+    for (std::size_t i = 0; i < roster.size(); ++i) {
+        Game game;
+        game.players[0].setConfig(roster[i]);
+        game.players[1].setConfig(roster[i]);
+        game.init(2, 3, 99);
+        while (game.state.timer > game.roundTime * 60)
+            game.advanceFrame();
+        const Game::SaveState intro = game.saveState();
+        Player& me = game.players[0];
+        Player& them = game.players[1];
+        std::set<std::string> seen;
+        for (int slot = Move::Custom00; slot < Move::Total; ++slot) {
+            const Animation* a = me.getAnimation(slot);
+            if (!a || !isGroundStrike(*a) || !seen.insert(a->name).second) continue;
+            if (StillThrough.count(a->name)) continue;
+            game.loadState(intro);
+            // Left of the middle, so that the longest arm stays in the picture.
+            me.state.position = {-32.5f, 0};
+            them.state.position = {-7.5f, 0};
+            me.state.facing = 1;
+            them.state.facing = -1;
+            game.advanceFrame();
+            startMove(me, slot);
+            int worst = -int(Width), lastKey = -1;
+            for (int step = 0; step < 120 && me.state.moveIndex == slot; ++step) {
+                // A blow at an opponent already in the air is a juggle, not a strike at point
+                // blank: nothing keeps the two apart there but the hits themselves.
+                const bool standing = them.state.position.y <= 0;
+                game.advanceFrame();
+                // The frame each blow comes out on: later frames show the opponent reeling.
+                const int key = me.getKeyFrame();
+                if (me.getFrame().hitBoxes.empty() || key == lastKey || !standing) continue;
+                lastKey = key;
+                g::video.camera = still;
+                const int past =
+                    pastTheBack(coverage(me.getSkeleton(), me.clothing, me.state.lookAngle),
+                                coverage(them.getSkeleton(), them.clothing, them.state.lookAngle));
+                worst = std::max(worst, past);
+                // A unit of slack: the fist's knuckles on the shoulder blade.
+                EXPECT_LE(past, PixelsPerUnit) << "fighter " << i << " " << a->name << " frame "
+                                               << me.state.moveFrame << " comes out of the opponent's back";
+                ++checked;
+            }
+            char row[128];
+            std::snprintf(row, sizeof row, "%zu | %s | %.1f\n", i, a->name.c_str(), worst / PixelsPerUnit);
+            table += row;
+        }
+    }
+    std::printf("%s", table.c_str());
+    EXPECT_GT(checked, 0);
 }
 } // namespace

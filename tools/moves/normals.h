@@ -65,7 +65,8 @@ inline void addStandingPunches(MoveSet& set) {
                                        .limb = {J::Wrist1, J::Hand1},
                                        .sound = "whoosh_medium",
                                        .cancelRecovery = true,
-                                       .kara = true});
+                                       .kara = true,
+                                       .step = 7.5f});
 
     Pose hayWind = lunge(-3, -0.15f);
     hayWind.arm(1, {-16, 58}).fist(1, 2.6f);
@@ -78,7 +79,8 @@ inline void addStandingPunches(MoveSet& set) {
                                   .limb = {J::Elbow1, J::Wrist1, J::Hand1},
                                   .sound = "whoosh_heavy",
                                   .cancelRecovery = true,
-                                  .pad = 5});
+                                  .pad = 5,
+                                  .step = 13.0f});
 }
 
 inline void addStandingKicks(MoveSet& set) {
@@ -114,7 +116,8 @@ inline void addStandingKicks(MoveSet& set) {
                                     .limb = {J::Knee0, J::Ankle0, J::Toe0},
                                     .sound = "whoosh_heavy",
                                     .cancelRecovery = true,
-                                    .pad = 5});
+                                    .pad = 5,
+                                    .step = 5.0f});
 }
 
 inline Pose crouchPunch(int side, float angle, float lean) {
@@ -164,7 +167,8 @@ inline void addCrouching(MoveSet& set) {
                                      .effect = {7, 16, 12, {2, 0}},
                                      .limb = {J::Wrist1, J::Hand1},
                                      .sound = "whoosh_medium",
-                                     .cancelRecovery = true});
+                                     .cancelRecovery = true,
+                                     .step = 5.5f});
 
     // The launcher: a rising rear uppercut that lifts the opponent for an air follow-up.
     Pose upperWind = crouch(3);
@@ -193,7 +197,8 @@ inline void addCrouching(MoveSet& set) {
                                .limb = {J::Knee0, J::Ankle0, J::Toe0},
                                .sound = "whoosh_heavy",
                                .cancelRecovery = true,
-                               .pad = 5});
+                               .pad = 5,
+                               .step = 11.0f});
 }
 
 inline Pose airStrike(int side, bool leg, float angle) {
@@ -309,7 +314,8 @@ inline void addCommand(MoveSet& set) {
                                    .limb = {J::Knee0, J::Ankle0, J::Toe0},
                                    .sound = "whoosh_heavy",
                                    .pad = 5,
-                                   .push = {6, 0}});
+                                   .push = {6, 0},
+                                   .step = 8.5f});
 }
 
 // Target combos: each follow-up starts only out of the named move, on its button, and steps in
@@ -338,7 +344,8 @@ inline void addChains(MoveSet& set) {
                                    .sound = "whoosh_heavy",
                                    .customFrom = "JabFollow",
                                    .pad = 6,
-                                   .push = {2, 0}});
+                                   .push = {2, 0},
+                                   .step = 11.0f});
 
     Pose hook = lunge(10, 0.3f);
     hook.arm(0, {34, 60}, ElbowUp).fist(0, 0.4f);

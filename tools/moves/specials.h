@@ -83,7 +83,8 @@ inline void addGround(MoveSet& set) {
                                         .limb = {J::Neck, J::Shoulder0, J::Elbow0, J::Wrist0},
                                         .sound = "whoosh_heavy",
                                         .pad = 6,
-                                        .push = {7, 0}});
+                                        .push = {7, 0},
+                                        .step = 6.5f});
 
     // 236C: a slow open-palm blast with the longest reach in the game.
     Pose palmWind = lunge(-3, -0.2f);

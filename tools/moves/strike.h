@@ -5,6 +5,7 @@
 
 #include "base_poses.h"
 #include "keyframes.h"
+#include "step.h"
 
 #include <string>
 #include <vector>
@@ -53,6 +54,8 @@ struct Strike {
     // The first frames may still be cancelled, so a second button pressed a frame or two late
     // (the other half of A+B) turns the strike into the move of both buttons.
     bool kara = false;
+    // Units of the reach gained by stepping in during the wind-up rather than from the pose.
+    float step = 0;
 };
 
 // Frames from the start of a kara strike during which it may still be cancelled.
@@ -78,5 +81,13 @@ inline Animation strikeMove(const Strike& source) {
         keys[s.timing.lead > 0 ? 1 : 0].frame.duration = 1;
         keys.insert(keys.begin() + (s.timing.lead > 0 ? 2 : 1), K(s.windUp, s.timing.windUp - 1));
     }
-    return makeMove(s.category, s.from, keys, s.customFrom);
+    Animation move = makeMove(s.category, s.from, keys, s.customFrom);
+    if (s.step > 0) {
+        // The step starts with the wind-up, or on the last lead frame of a one-frame wind-up,
+        // which a kara cancel reads before the step is made; it goes back during the settle.
+        const int from = s.timing.windUp >= 2 ? s.timing.lead : s.timing.lead - 1;
+        step::stepIn(move, from, s.timing.lead + s.timing.windUp + s.timing.active + s.timing.recovery,
+                     s.step);
+    }
+    return move;
 }
