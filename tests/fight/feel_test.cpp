@@ -6,6 +6,7 @@
 #include "data/shipped_data.h"
 #include "fight/game_state.h"
 #include "model/move.h"
+#include "support/sim_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -18,29 +19,7 @@
 
 namespace {
 
-class Feel : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        shipped::DataWorkDir dir;
-        for (const std::string& name : shipped::moveNames())
-            if (g::save.getAnimation("data/moves/" + name + ".json")) loaded.push_back(name);
-        roster = shipped::fighters();
-    }
-    static void TearDownTestSuite() {
-        for (const std::string& name : loaded)
-            g::save.animationCache.erase(name);
-    }
-    void SetUp() override {
-        ASSERT_FALSE(loaded.empty()) << shipped::movesDir() << " holds no moves: assemble the data set first";
-        ASSERT_GE(roster.size(), 6u) << "ready-made fighters missing in " << shipped::fightersDir();
-    }
-
-    static std::vector<std::string> loaded;
-    static std::vector<PlayerConfig> roster;
-};
-
-std::vector<std::string> Feel::loaded;
-std::vector<PlayerConfig> Feel::roster;
+using Feel = shipped::FightersTest;
 
 // The buttons held on one frame, as letters: u d l r for the directions (world, not facing),
 // A B C D for the attack buttons.
@@ -83,41 +62,16 @@ public:
     }
 
     void frame(const Keys& down) {
-        Button::Flag flag;
+        // The seat reader reports attack buttons on the frame one goes down, then every held one
+        // with it.
         bool pressed = false;
         for (const char c : down)
             if (std::isupper(static_cast<unsigned char>(c)) && held.find(c) == std::string::npos)
                 pressed = true;
-        for (const char c : down) {
-            switch (c) {
-            case 'u':
-                flag.Up = 1;
-                break;
-            case 'd':
-                flag.Down = 1;
-                break;
-            case 'l':
-                flag.Left = 1;
-                break;
-            case 'r':
-                flag.Right = 1;
-                break;
-            case 'A':
-                flag.A = pressed;
-                break;
-            case 'B':
-                flag.B = pressed;
-                break;
-            case 'C':
-                flag.C = pressed;
-                break;
-            case 'D':
-                flag.D = pressed;
-                break;
-            default:
-                ADD_FAILURE() << "unknown key " << c;
-            }
-        }
+        Keys sent;
+        for (const char c : down)
+            if (!std::isupper(static_cast<unsigned char>(c)) || pressed) sent += c;
+        const Button::Flag flag = sim::press(sent);
         held = down;
         me().input = flag;
         game.advanceFrame();
