@@ -43,8 +43,9 @@ endif()
 if(SKIRMORA_BENCH)
   # Drives a real skirmora-lobby over loopback; it needs nothing of the game.
   find_package(benchmark REQUIRED)
-  add_executable(lobby_load_bench bench/lobby/lobby_load_bench.cpp)
-  target_link_libraries(lobby_load_bench PRIVATE PkgConfig::HTTPLIB nlohmann_json::nlohmann_json
+  add_executable(lobby_load_bench bench/lobby/lobby_load_bench.cpp tests/server/redis_process.cpp)
+  target_include_directories(lobby_load_bench PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  target_link_libraries(lobby_load_bench PRIVATE PkgConfig::HTTPLIB PkgConfig::HIREDIS nlohmann_json::nlohmann_json
     benchmark::benchmark benchmark::benchmark_main Threads::Threads)
   target_compile_definitions(lobby_load_bench PRIVATE SKIRMORA_LOBBY_BINARY="$<TARGET_FILE:skirmora-lobby>")
   add_dependencies(lobby_load_bench skirmora-lobby)

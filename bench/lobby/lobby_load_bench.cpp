@@ -10,15 +10,15 @@
 // (answers other than "OK"; unanswered: those with no HTTP answer at all), and for the memory case the
 // server's resident kilobytes.
 
+#include "server/redis_process.h"
+
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,7 +30,6 @@
 #include <fstream>
 #include <memory>
 #include <random>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -87,70 +86,6 @@ private:
     static inline int counter = 0;
     std::filesystem::path directory;
     std::string portFile;
-};
-
-// A private redis-server on a free loopback port, without persistence, stopped by its id.
-class Redis {
-public:
-    Redis() {
-        port = freePort();
-        std::vector<std::string> arguments = {binary(), "--port", std::to_string(port), "--bind", "127.0.0.1",
-                                              "--save", "",       "--appendonly",       "no"};
-        std::vector<char*> argv;
-        for (std::string& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        // Ready once it accepts a connection.
-        for (int i = 0; i < 200 && pid > 0; i++) {
-            const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-            sockaddr_in address{};
-            address.sin_family = AF_INET;
-            address.sin_port = htons(static_cast<uint16_t>(port));
-            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            const bool up = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
-            ::close(fd);
-            if (up) return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        }
-        port = -1;
-    }
-    ~Redis() {
-        if (pid <= 0) return;
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-    }
-    std::string url() const { return "redis://127.0.0.1:" + std::to_string(port); }
-
-    pid_t pid = -1;
-    int port = -1;
-
-private:
-    static std::string binary() {
-        std::stringstream path(std::getenv("PATH") ? std::getenv("PATH") : "");
-        std::string directory;
-        while (std::getline(path, directory, ':'))
-            if (!directory.empty() && access((directory + "/redis-server").c_str(), X_OK) == 0)
-                return directory + "/redis-server";
-        return "/usr/bin/redis-server";
-    }
-    static int freePort() {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof(address);
-        int found = -1;
-        if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-            ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0)
-            found = ntohs(address.sin_port);
-        ::close(fd);
-        return found;
-    }
 };
 
 // A fighter text of the size the game sends (five garments, names in every slot).
@@ -337,8 +272,8 @@ void BM_LobbyLoadRedis(benchmark::State& state) {
     const int connections = static_cast<int>(state.range(0));
     const int instances = static_cast<int>(state.range(1));
     for (auto _ : state) {
-        Redis redis;
-        if (redis.port <= 0) {
+        RedisProcess redis;
+        if (!redis.running()) {
             state.SkipWithError("redis-server did not start");
             return;
         }

@@ -52,6 +52,7 @@ std::vector<std::string> withRedis(const RedisProcess& redis, std::vector<std::s
 
 TEST(LobbyRedis, RoomsAndLimitsAreSharedByTwoInstances) {
     RedisProcess redis;
+    ASSERT_TRUE(redis.running());
     const std::vector<std::string> limits = {"--max-rooms",   "3",        "--max-rooms-per-address", "2",
                                              "--trust-proxy", "127.0.0.1"};
     LobbyProcess first(withRedis(redis, limits));
@@ -90,6 +91,7 @@ TEST(LobbyRedis, RoomsAndLimitsAreSharedByTwoInstances) {
 
 TEST(LobbyRedis, RacingClientsNeverOverfillARoomNorShareACode) {
     RedisProcess redis;
+    ASSERT_TRUE(redis.running());
     const std::vector<std::string> limits = {"--max-rooms-per-address", "1000", "--max-rooms", "1000"};
     LobbyProcess first(withRedis(redis, limits));
     LobbyProcess second(withRedis(redis, limits));
@@ -174,6 +176,7 @@ TEST(LobbyRedis, RacingClientsNeverOverfillARoomNorShareACode) {
 
 TEST(LobbyRedis, RoomsOutliveTheInstanceThatMadeThem) {
     RedisProcess redis;
+    ASSERT_TRUE(redis.running());
     LobbyProcess first(withRedis(redis));
     LobbyProcess second(withRedis(redis));
     const int code = createRoom(first.port(), 2);
@@ -189,6 +192,7 @@ TEST(LobbyRedis, RoomsOutliveTheInstanceThatMadeThem) {
 
 TEST(LobbyRedis, RefusesWhileRedisIsDownAndRecoversByItself) {
     RedisProcess redis;
+    ASSERT_TRUE(redis.running());
     LobbyProcess lobby(withRedis(redis));
     const int port = lobby.port();
     ASSERT_GT(createRoom(port), 0);

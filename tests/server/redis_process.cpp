@@ -1,6 +1,5 @@
 #include "server/redis_process.h"
 
-#include <gtest/gtest.h>
 #include <hiredis.h>
 
 #include <netinet/in.h>
@@ -11,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -49,7 +49,7 @@ RedisProcess::RedisProcess() {
         boundPort = freePort();
         if (launch()) return;
     }
-    ADD_FAILURE() << "redis-server (" << redisServerBinary() << ") did not start";
+    std::fprintf(stderr, "redis-server (%s) did not start\n", redisServerBinary().c_str());
 }
 
 RedisProcess::~RedisProcess() {

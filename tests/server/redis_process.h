@@ -1,6 +1,6 @@
 #pragma once
 // A private redis-server for a test: a free loopback port, no configuration file, no persistence;
-// stopped by its process id and restartable on the same port.
+// stopped by its process id and restartable on the same port. Tests and benchmarks share it.
 
 #include <sys/types.h>
 
@@ -14,6 +14,8 @@ public:
     RedisProcess(const RedisProcess&) = delete;
     RedisProcess& operator=(const RedisProcess&) = delete;
 
+    // False when the server never answered: every later command then fails.
+    bool running() const { return pid > 0; }
     int port() const { return boundPort; }
     std::string url() const { return "redis://127.0.0.1:" + std::to_string(boundPort); }
     // Starts it again on its port; true once it answers.

@@ -20,6 +20,7 @@ namespace {
 // One redis-server for the whole program, emptied before each test that uses it.
 RedisProcess& sharedRedis() {
     static RedisProcess redis;
+    EXPECT_TRUE(redis.running());
     return redis;
 }
 
@@ -214,6 +215,7 @@ TEST(RedisStore, SilentMembersAndIdleRoomsExpireInRedisAndLeaveNothingBehind) {
 
 TEST(RedisStore, RefusesWhileRedisIsDownAndRecoversWhenItIsBack) {
     RedisProcess redis;
+    ASSERT_TRUE(redis.running());
     RedisStore store(*parseRedisUrl(redis.url()), StoreLimits{}, 4);
     const auto now = Clock::now();
     const int code = store.create(2, hashPassword("", 1), "10.0.0.1", now).code;
@@ -277,6 +279,7 @@ TEST(RedisStore, Urls) {
 
 TEST(RedisStore, AuthenticatesWithThePasswordOfItsUrlOrOfTheEnvironment) {
     RedisProcess redis;
+    ASSERT_TRUE(redis.running());
     redis.command({"CONFIG", "SET", "requirepass", "s3cret"});
     auto listWith = [&](const std::string& url) {
         LobbyOptions options;
