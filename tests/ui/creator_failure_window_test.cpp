@@ -6,7 +6,6 @@
 
 #include <map>
 
-
 namespace creator_test {
 namespace {
 
@@ -15,12 +14,6 @@ constexpr int SaveRow = 6;
 
 class CreatorFailure : public CreatorWindow {
 protected:
-    void openSlot(int slot) {
-        makeCreator();
-        creator.slotSelection = slot;
-        tap(Key::B);
-        ASSERT_EQ(creator.phase, Creator::Modify);
-    }
     void save() {
         creator.menuSelection = SaveRow;
         tap(Key::B);

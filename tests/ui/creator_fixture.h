@@ -152,6 +152,15 @@ protected:
         creator.playerCount = columns;
     }
 
+    // From the grid to the modify menu of `slot`.
+    void openSlot(int slot) {
+        makeCreator();
+        creator.slotSelection = slot;
+        tap(Key::B);
+        ASSERT_EQ(creator.phase, Creator::Modify);
+        ASSERT_EQ(creator.saveSlot, slot);
+    }
+
     std::string slotText(int slot) const {
         const auto path = std::filesystem::path("save") / ("player" + std::to_string(slot) + ".json");
         std::ifstream file(path, std::ios::binary);

@@ -25,14 +25,6 @@ std::string stringArray(const std::map<int, std::string>& set) {
 
 class CreatorFlow : public CreatorWindow {
 protected:
-    // From the grid to the modify menu of `slot`.
-    void openSlot(int slot) {
-        makeCreator();
-        creator.slotSelection = slot;
-        tap(Key::B);
-        ASSERT_EQ(creator.phase, Creator::Modify);
-        ASSERT_EQ(creator.saveSlot, slot);
-    }
     void chooseInModify(int row) {
         ASSERT_EQ(creator.phase, Creator::Modify);
         creator.menuSelection = row;
