@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -75,6 +76,20 @@ std::vector<bool> coverage(const Skeleton& s, const std::vector<Clothing>& cloth
     for (std::size_t p = 0; p < covered.size(); ++p)
         covered[p] = rgba[4 * p + 3] > 128;
     return covered;
+}
+
+// With SKIRMORA_TEST_SHOTS naming a folder, the two fighters drawn together as `name`.png there,
+// to look at what the numbers say.
+void saveShot(const std::string& name, Player& a, Player& b) {
+    const char* dir = std::getenv("SKIRMORA_TEST_SHOTS");
+    if (!dir) return;
+    sf::RenderTexture target;
+    ASSERT_TRUE(target.create(Width, Height));
+    target.clear(sf::Color(90, 105, 125));
+    for (Player* p : {&b, &a})
+        p->getSkeleton().draw(&target, p->clothing, p->state.lookAngle);
+    target.display();
+    target.getTexture().copyToImage().saveToFile(std::string(dir) + "/" + name + ".png");
 }
 
 TEST_F(PointBlank, StandingFightersKeepOutOfEachOthersTorso) {
@@ -154,12 +169,6 @@ int pastTheBack(const std::vector<bool>& attacker, const std::vector<bool>& oppo
     return back < 0 ? -int(Width) : front - back;
 }
 
-// Strikes too quick for a step at a safe speed, or too long: they still come out of the back
-// and need shorter strike poses.
-const std::set<std::string> StillThrough = {"Jab",       "CrouchJab",  "SnapKick",   "CrouchKick",
-                                            "JabFollow", "HookFollow", "RushPunch",  "SpinKick",
-                                            "BackFist",  "PalmBlast",  "FuryBarrage"};
-
 TEST_F(PointBlank, StrikesEndOnTheOpponentsBody) {
     ASSERT_GE(roster.size(), 6u);
     // The match moves the camera as it plays: each picture is taken with this one.
@@ -184,7 +193,6 @@ TEST_F(PointBlank, StrikesEndOnTheOpponentsBody) {
         for (int slot = Move::Custom00; slot < Move::Total; ++slot) {
             const Animation* a = me.getAnimation(slot);
             if (!a || !isGroundStrike(*a) || !seen.insert(a->name).second) continue;
-            if (StillThrough.count(a->name)) continue;
             game.loadState(intro);
             // Left of the middle, so that the longest arm stays in the picture.
             me.state.position = {-32.5f, 0};
@@ -208,6 +216,7 @@ TEST_F(PointBlank, StrikesEndOnTheOpponentsBody) {
                     pastTheBack(coverage(me.getSkeleton(), me.clothing, me.state.lookAngle),
                                 coverage(them.getSkeleton(), them.clothing, them.state.lookAngle));
                 worst = std::max(worst, past);
+                saveShot(std::to_string(i) + "_" + a->name + "_" + std::to_string(me.state.moveFrame), me, them);
                 // A unit of slack: the fist's knuckles on the shoulder blade.
                 EXPECT_LE(past, PixelsPerUnit) << "fighter " << i << " " << a->name << " frame "
                                                << me.state.moveFrame << " comes out of the opponent's back";

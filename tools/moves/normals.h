@@ -39,6 +39,21 @@ inline Pose punch(int side, float angle, float step, float lean) {
     return p;
 }
 
+// A punch that stops `shortBy` units short of the straight arm, the elbow still bent: a quick
+// strike that lands on a body at point blank instead of coming out of its back.
+inline Pose bentPunch(int side, float angle, float step, float lean, float shortBy) {
+    Pose p = punch(side, angle, step, lean);
+    p.arm(side, p.at(J::wrist(side)) - Vector2{shortBy, 0}).fist(side, angle);
+    return p;
+}
+
+// A kick that stops `shortBy` units short of the straight leg, the knee still bent.
+inline Pose bentKick(int side, float angle, float lean, float shortBy) {
+    Pose p = kick(side, angle, lean);
+    p.leg(side, p.at(J::ankle(side)) - Vector2{shortBy, 0}).foot(side, angle + 0.3f);
+    return p;
+}
+
 inline void addStandingPunches(MoveSet& set) {
     const Pose guard = stance();
     Pose jabWind = lunge(2, 0.15f);
@@ -46,41 +61,42 @@ inline void addStandingPunches(MoveSet& set) {
     set["Jab"] = strikeMove({.from = starts::standing,
                              .base = guard,
                              .windUp = jabWind,
-                             .hit = punch(0, 0.05f, 4, 0.2f),
+                             .hit = bentPunch(0, 0.05f, 4, 0.2f, 17),
                              .timing = {1, 3, 2, 5, 2},
                              .effect = {4, 13, 9, {1.5f, 0}},
                              .limb = {J::Wrist0, J::Hand0},
                              .sound = "whoosh_light",
                              .cancelRecovery = true,
-                             .kara = true});
+                             .kara = true,
+                             .lunge = 4.0f});
 
     Pose straightWind = lunge(2, 0.05f);
     straightWind.arm(1, {4, 56}).fist(1, 0.2f);
     set["StraightPunch"] = strikeMove({.from = starts::standing,
                                        .base = guard,
                                        .windUp = straightWind,
-                                       .hit = punch(1, 0.0f, 9, 0.35f),
+                                       .hit = bentPunch(1, 0.0f, 9, 0.35f, 7.5f),
                                        .timing = {2, 5, 3, 8, 3},
                                        .effect = {8, 17, 12, {2, 0}},
                                        .limb = {J::Wrist1, J::Hand1},
                                        .sound = "whoosh_medium",
                                        .cancelRecovery = true,
                                        .kara = true,
-                                       .step = 7.5f});
+                                       .lunge = 7.5f});
 
     Pose hayWind = lunge(-3, -0.15f);
     hayWind.arm(1, {-16, 58}).fist(1, 2.6f);
     set["Haymaker"] = strikeMove({.from = starts::standing,
                                   .base = guard,
                                   .windUp = hayWind,
-                                  .hit = punch(1, -0.1f, 12, 0.45f),
+                                  .hit = punch(1, -0.1f, 4, 0.3f),
                                   .timing = {3, 9, 4, 12, 5},
                                   .effect = {14, 22, 14, {3, 0}},
                                   .limb = {J::Elbow1, J::Wrist1, J::Hand1},
                                   .sound = "whoosh_heavy",
                                   .cancelRecovery = true,
                                   .pad = 5,
-                                  .step = 13.0f});
+                                  .lunge = 13.0f});
 }
 
 inline void addStandingKicks(MoveSet& set) {
@@ -88,13 +104,14 @@ inline void addStandingKicks(MoveSet& set) {
     set["SnapKick"] = strikeMove({.from = starts::standing,
                                   .base = guard,
                                   .windUp = chamber(0, 0),
-                                  .hit = kick(0, -0.3f, -0.1f),
+                                  .hit = bentKick(0, -0.3f, -0.1f, 11.5f),
                                   .timing = {2, 3, 2, 6, 2},
                                   .effect = {5, 14, 10, {1.5f, 0}},
                                   .limb = {J::Ankle0, J::Toe0},
                                   .sound = "whoosh_light",
                                   .cancelRecovery = true,
-                                  .kara = true});
+                                  .kara = true,
+                                  .lunge = 8.0f});
 
     set["FrontKick"] = strikeMove({.from = starts::standing,
                                    .base = guard,
@@ -110,28 +127,30 @@ inline void addStandingKicks(MoveSet& set) {
     set["Roundhouse"] = strikeMove({.from = starts::standing,
                                     .base = guard,
                                     .windUp = chamber(0, -0.2f),
-                                    .hit = kick(0, 0.55f, -0.35f),
+                                    .hit = bentKick(0, 0.55f, -0.35f, 5),
                                     .timing = {3, 11, 4, 14, 5},
                                     .effect = {16, 24, 15, {3.5f, 0}},
                                     .limb = {J::Knee0, J::Ankle0, J::Toe0},
                                     .sound = "whoosh_heavy",
                                     .cancelRecovery = true,
                                     .pad = 5,
-                                    .step = 5.0f});
+                                    .lunge = 5.0f});
 }
 
-inline Pose crouchPunch(int side, float angle, float lean) {
+inline Pose crouchPunch(int side, float angle, float lean, float shortBy = 0) {
     Pose p = crouch();
     upright(p, lean);
     p.extendArm(side, angle);
+    if (shortBy > 0) p.arm(side, p.at(J::wrist(side)) - Vector2{shortBy, 0}).fist(side, angle);
     return p;
 }
 
-inline Pose crouchKick(int side, float angle, float pelvisHeight) {
+inline Pose crouchKick(int side, float angle, float pelvisHeight, float shortBy = 0) {
     Pose p = crouch();
     p.pelvis({-6, pelvisHeight});
     upright(p, 0.5f);
     p.leg(1 - side, {side ? 6.0f : -16.0f, 0}).extendLeg(side, angle, 0.1f);
+    if (shortBy > 0) p.leg(side, p.at(J::ankle(side)) - Vector2{shortBy, 0}).foot(side, 0.1f);
     p.arm(1, {-2, 4}).fist(1, -1.5f);
     return p;
 }
@@ -142,33 +161,35 @@ inline void addCrouching(MoveSet& set) {
     set["CrouchJab"] = strikeMove({.from = starts::crouchingOrDown,
                                    .base = guard,
                                    .windUp = low,
-                                   .hit = crouchPunch(0, -0.05f, 0.45f),
+                                   .hit = crouchPunch(0, -0.05f, 0.45f, 19),
                                    .timing = {1, 3, 2, 5, 2},
                                    .effect = {4, 13, 9, {1.5f, 0}},
                                    .limb = {J::Wrist0, J::Hand0},
                                    .sound = "whoosh_light",
-                                   .cancelRecovery = true});
+                                   .cancelRecovery = true,
+                                   .lunge = 12.0f});
 
     set["CrouchKick"] = strikeMove({.from = starts::crouchingOrDown,
                                     .base = guard,
                                     .windUp = low,
-                                    .hit = crouchKick(0, -0.12f, 14),
+                                    .hit = crouchKick(0, -0.12f, 14, 13),
                                     .timing = {2, 3, 2, 6, 2},
                                     .effect = {4, 13, 10, {1.5f, 0}},
                                     .limb = {J::Ankle0, J::Toe0},
                                     .sound = "whoosh_light",
-                                    .cancelRecovery = true});
+                                    .cancelRecovery = true,
+                                    .lunge = 13.0f});
 
     set["CrouchPunch"] = strikeMove({.from = starts::crouchingOrDown,
                                      .base = guard,
                                      .windUp = low,
-                                     .hit = crouchPunch(1, 0.0f, 0.6f),
+                                     .hit = crouchPunch(1, 0.0f, 0.6f, 5.5f),
                                      .timing = {2, 4, 3, 8, 3},
                                      .effect = {7, 16, 12, {2, 0}},
                                      .limb = {J::Wrist1, J::Hand1},
                                      .sound = "whoosh_medium",
                                      .cancelRecovery = true,
-                                     .step = 5.5f});
+                                     .lunge = 5.5f});
 
     // The launcher: a rising rear uppercut that lifts the opponent for an air follow-up.
     Pose upperWind = crouch(3);
@@ -191,14 +212,14 @@ inline void addCrouching(MoveSet& set) {
     set["Sweep"] = strikeMove({.from = starts::crouchingOrDown,
                                .base = guard,
                                .windUp = sweepWind,
-                               .hit = crouchKick(0, -0.2f, 10),
+                               .hit = crouchKick(0, -0.2f, 10, 11),
                                .timing = {2, 8, 3, 16, 5},
                                .effect = {11, 30, 12, {1.5f, 1.0f}, true},
                                .limb = {J::Knee0, J::Ankle0, J::Toe0},
                                .sound = "whoosh_heavy",
                                .cancelRecovery = true,
                                .pad = 5,
-                               .step = 11.0f});
+                               .lunge = 11.0f});
 }
 
 inline Pose airStrike(int side, bool leg, float angle) {
@@ -291,13 +312,14 @@ inline void addCommand(MoveSet& set) {
                                   .from = starts::standing,
                                   .base = guard,
                                   .windUp = spinWind,
-                                  .hit = punch(0, 0.12f, 12, 0.35f),
+                                  .hit = bentPunch(0, 0.12f, 0, 0.15f, 13),
                                   .timing = {2, 8, 3, 12, 4},
                                   .effect = {9, 20, 14, {2.5f, 0}},
                                   .limb = {J::Elbow0, J::Wrist0, J::Hand0},
                                   .sound = "whoosh_medium",
                                   .cancelRecovery = true,
-                                  .pad = 5});
+                                  .pad = 5,
+                                  .lunge = 29.5f});
 
     // 3C: a slide along the floor that takes the legs away.
     Pose slide = crouchKick(0, -0.3f, 9);
@@ -325,7 +347,7 @@ inline void addChains(MoveSet& set) {
     followWind.arm(1, {6, 56});
     set["JabFollow"] = strikeMove({.base = stance(),
                                    .windUp = followWind,
-                                   .hit = punch(1, 0.0f, 10, 0.35f),
+                                   .hit = bentPunch(1, 0.0f, 10, 0.35f, 8),
                                    .timing = {0, 4, 2, 6, 2},
                                    .effect = {5, 14, 9, {1.5f, 0}},
                                    .limb = {J::Elbow1, J::Wrist1, J::Hand1},
@@ -333,7 +355,8 @@ inline void addChains(MoveSet& set) {
                                    .cancelRecovery = true,
                                    .customFrom = "Jab",
                                    .pad = 5,
-                                   .push = {2.5f, 0}});
+                                   .push = {2.5f, 0},
+                                   .lunge = 8.0f});
 
     set["ChainKick"] = strikeMove({.base = stance(),
                                    .windUp = chamber(0, -0.1f),
@@ -347,8 +370,8 @@ inline void addChains(MoveSet& set) {
                                    .push = {2, 0},
                                    .step = 11.0f});
 
-    Pose hook = lunge(10, 0.3f);
-    hook.arm(0, {34, 60}, ElbowUp).fist(0, 0.4f);
+    Pose hook = lunge(0, 0.15f);
+    hook.arm(0, {18, 60}, ElbowUp).fist(0, 0.4f);
     set["HookFollow"] = strikeMove({.base = stance(),
                                     .windUp = lunge(4, 0.1f),
                                     .hit = hook,
@@ -359,7 +382,8 @@ inline void addChains(MoveSet& set) {
                                     .cancelRecovery = true,
                                     .customFrom = "StraightPunch",
                                     .pad = 6,
-                                    .push = {3, 0}});
+                                    .push = {3, 0},
+                                    .lunge = 16.5f});
 }
 
 inline void add(MoveSet& set) {

@@ -50,14 +50,15 @@ inline void addGround(MoveSet& set) {
                                    .from = groundSpecial,
                                    .base = guard,
                                    .windUp = lunge(6, 0.3f),
-                                   .hit = punch(1, 0.0f, 12, 0.5f),
+                                   .hit = punch(1, 0.0f, 5, 0.3f),
                                    .timing = {3, 3, 4, 14, 4},
                                    .effect = {10, 20, 14, {3, 0}},
                                    .limb = {J::Elbow1, J::Wrist1, J::Hand1},
                                    .sound = "whoosh_medium",
                                    .cancelRecovery = true,
                                    .pad = 5,
-                                   .push = {6, 0}});
+                                   .push = {6, 0},
+                                   .lunge = 12.0f});
 
     // 214B: a travelling spin kick that strikes twice.
     Pose turn = chamber(0, -0.2f);
@@ -69,6 +70,7 @@ inline void addGround(MoveSet& set) {
          K(turn, 2),
          K(kick(0, 0.2f, -0.3f), 3).strike({J::Knee0, J::Ankle0, J::Toe0}, {6, 18, 12, {2, 0}}, 5),
          K(kick(0, 0.2f, -0.3f), 14), K(guard, 3)});
+    step::stepIn(set["SpinKick"], 0, 13.5f);
 
     // 41236D: a shoulder charge that knocks down.
     Pose charge = lunge(8, 0.55f);
@@ -89,14 +91,18 @@ inline void addGround(MoveSet& set) {
     // 236C: a slow open-palm blast with the longest reach in the game.
     Pose palmWind = lunge(-3, -0.2f);
     palmWind.arm(0, {6, 50}).arm(1, {2, 52});
-    Pose palm = lunge(8, 0.3f);
+    Pose palm = lunge(0, 0.1f);
     palm.extendArm(0, 0.05f).extendArm(1, -0.05f);
+    // Elbows a little bent: the body comes forward instead, so the palms stop on a body at point blank.
+    for (const int side : {0, 1})
+        palm.arm(side, palm.at(J::wrist(side)) - Vector2{11, 0}).fist(side, side ? -0.05f : 0.05f);
     K palmHit(palm, 4);
     const Vector2 reach = palm.at(J::Hand0);
     palmHit.strikeBox({reach.x - 6, reach.y + 12, 50, 24}, {11, 22, 16, {4, 0}});
     set["PalmBlast"] = makeMove(
         cat::Special, groundSpecial,
         {K(guard, 4), K(palmWind, 8).sound("whoosh_heavy"), palmHit, K(palm, 16).cancel(), K(guard, 4)});
+    step::lungeIn(set["PalmBlast"], 0, 24.0f);
 }
 
 inline void addSupers(MoveSet& set) {
@@ -106,7 +112,7 @@ inline void addSupers(MoveSet& set) {
                            K(lunge(6, 0.3f), 5)};
     for (int i = 0; i < 4; ++i) {
         const int side = i % 2;
-        K blow(punch(side, side ? -0.1f : 0.1f, 10, 0.4f), 3);
+        K blow(normals::bentPunch(side, side ? -0.1f : 0.1f, 10, 0.4f, 6), 3);
         blow.strike({J::wrist(side), J::hand(side)}, {7, 18, 8, {0.5f, 0}}, 6);
         if (i == 2) blow.sound("whoosh_medium");
         barrage.push_back(blow);
@@ -119,6 +125,7 @@ inline void addSupers(MoveSet& set) {
     barrage.push_back(K(upper, 16));
     barrage.push_back(K(guard, 4));
     set["FuryBarrage"] = makeMove(cat::Super, groundSuper, barrage);
+    step::stepIn(set["FuryBarrage"], 0, 21.5f);
 
     // 214214D: three rising kicks carrying the opponent up, the last one knocking down.
     Pose rise = kick(0, 1.1f, 0.0f);

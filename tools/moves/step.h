@@ -1,11 +1,16 @@
 #pragma once
-// Stepping strikes. Two fighters are never closer than 25 units, less than an arm or a leg is
-// long, so a strike that gets all its reach from the pose comes out of the back of an opponent
-// standing at that distance. A stepping strike takes part of its reach from moving the fighter
-// forward during the wind-up, and steps back at its end: against an opponent further away
-// the body, the boxes, the reach in the world and where the move ends are the same as before;
-// at point blank the fighters' push-apart stops the step, so the fist or foot lands on the
-// opponent's body and the striker ends that much further back.
+// Stepping and lunging strikes. Two fighters are never closer than 25 units, less than an arm
+// or a leg is long, so a strike that gets all its reach from the pose comes out of the back of
+// an opponent standing at that distance. Both kinds take part of their reach from moving the
+// fighter forward during the wind-up instead, which the push-apart stops at point blank, so the
+// fist or foot lands on the opponent's body there.
+//
+// A stepping strike keeps its pose and is drawn as far back as it has stepped, and steps back at
+// its end: against an opponent further away the body, the boxes, the reach in the world and
+// where the move ends are the same as before; at point blank the striker ends that much further
+// back. A cancel would start the next move at the stepped position, so strikes that open a
+// cancel window lunge instead: a shorter pose, drawn where the fighter is, carried forward for
+// the same reach; the fighter ends the move that much further forward.
 
 #include "model/animation.h"
 
@@ -110,35 +115,61 @@ inline void addSpeed(Animation& a, int first, int stop, float speed) {
     }
 }
 
-// Makes the fighter step `distance` forward at an even speed from frame `from` to the frame
-// before the first strike, and back again from frame `backFrom` to the frame before the last,
-// and draws it that much further back meanwhile: against an opponent further away than the step
-// the body is drawn where it was before and the move ends where it started. At point blank the
-// push-apart stops the step; the body is drawn further back for the strike and ends there. A
-// cancel out of the move keeps the step.
-inline void stepIn(Animation& a, int from, int backFrom, float distance) {
-    const int active = firstActiveFrame(a);
-    const int last = a.getFrameCount() - 1;
-    int lastActive = -1, start = 0;
+// The frames a move spends from its start up to its first strike, and from its last strike or
+// cancel frame to its end, whichever comes later.
+struct Span {
+    int active = -1, settleFrom = -1, last = -1;
+};
+inline Span span(const Animation& a) {
+    Span s;
+    s.last = a.getFrameCount() - 1;
+    s.active = firstActiveFrame(a);
+    int start = 0;
     for (const Frame& key : a.keyFrames) {
-        if (!key.hitBoxes.empty()) lastActive = start + key.duration - 1;
+        if (!key.hitBoxes.empty() || key.cancel) s.settleFrom = start + key.duration;
         start += key.duration;
     }
-    const int forward = active - 1 - from, back = last - backFrom;
-    if (active < 0 || from < 0 || forward < 1 || backFrom <= lastActive || back < 1 ||
+    return s;
+}
+
+// Makes the fighter step `distance` forward at an even speed from frame `from` to the frame
+// before the first strike, and back again after the last strike and cancel frame, and draws it
+// that much further back meanwhile: against an opponent further away than the step the body is
+// drawn where it was before and the move ends where it started. At point blank the push-apart
+// stops the step; the body is drawn further back for the strike and ends there. Nothing cancels
+// the move while the step is drawn back, or the next move would start at the stepped position
+// and keep the step's speed.
+inline void stepIn(Animation& a, int from, float distance) {
+    const Span frames = span(a);
+    for (const Frame& key : a.keyFrames)
+        if (key.cancel && &key != &a.keyFrames.front())
+            throw std::invalid_argument("a stepping strike cannot open a cancel window: make it lunge");
+    const int forward = frames.active - 1 - from, back = frames.last - frames.settleFrom;
+    if (frames.active < 0 || from < 0 || forward < 1 || back < 1 ||
         distance / static_cast<float>(std::min(forward, back)) > MaxSpeed)
         throw std::invalid_argument("a step needs more frames to stay within the dashes' speed");
     const Motion before = travel(a, a.getFrameCount());
     const Skeleton startPose = a.getPose(from);
-    addSpeed(a, from, active - 1, distance / static_cast<float>(forward));
-    addSpeed(a, backFrom, last, -distance / static_cast<float>(back));
+    addSpeed(a, from, frames.active - 1, distance / static_cast<float>(forward));
+    addSpeed(a, frames.settleFrom, frames.last, -distance / static_cast<float>(back));
     const Motion after = travel(a, a.getFrameCount());
-    start = 0;
+    int start = 0;
     for (Frame& key : a.keyFrames) {
-        if (start >= from && start < last) shiftFrame(key, -(after.at[start] - before.at[start]));
+        if (start >= from && start < frames.last) shiftFrame(key, -(after.at[start] - before.at[start]));
         start += key.duration;
     }
     if (from > 0) leadInto(a, a.locate(from).index, startPose);
+}
+
+// Carries the fighter `distance` further forward at an even speed from frame `from` to the frame
+// before the first strike; the move's own speed is back for the strike, so nothing slides on
+// into a cancel. The strike pose must be that much shorter to reach as far as before.
+inline void lungeIn(Animation& a, int from, float distance) {
+    const Span frames = span(a);
+    const int forward = frames.active - 1 - from;
+    if (frames.active < 0 || from < 0 || forward < 1 || distance / static_cast<float>(forward) > MaxSpeed)
+        throw std::invalid_argument("a lunge needs more frames to stay within the dashes' speed");
+    addSpeed(a, from, frames.active - 1, distance / static_cast<float>(forward));
 }
 
 } // namespace step

@@ -56,6 +56,8 @@ struct Strike {
     bool kara = false;
     // Units of the reach gained by stepping in during the wind-up rather than from the pose.
     float step = 0;
+    // Units of the reach gained by lunging during the wind-up: `hit` is that much shorter.
+    float lunge = 0;
 };
 
 // Frames from the start of a kara strike during which it may still be cancelled.
@@ -82,12 +84,10 @@ inline Animation strikeMove(const Strike& source) {
         keys.insert(keys.begin() + (s.timing.lead > 0 ? 2 : 1), K(s.windUp, s.timing.windUp - 1));
     }
     Animation move = makeMove(s.category, s.from, keys, s.customFrom);
-    if (s.step > 0) {
-        // The step starts with the wind-up, or on the last lead frame of a one-frame wind-up,
-        // which a kara cancel reads before the step is made; it goes back during the settle.
-        const int from = s.timing.windUp >= 2 ? s.timing.lead : s.timing.lead - 1;
-        step::stepIn(move, from, s.timing.lead + s.timing.windUp + s.timing.active + s.timing.recovery,
-                     s.step);
-    }
+    // A kara strike moves from its last kara frame, whose cancel is read before the move is
+    // made: a cancelled strike has not moved. Any other strike moves from its first.
+    const int from = s.kara ? s.timing.lead - 1 : 0;
+    if (s.step > 0) step::stepIn(move, from, s.step);
+    if (s.lunge > 0) step::lungeIn(move, from, s.lunge);
     return move;
 }
