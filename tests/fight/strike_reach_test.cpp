@@ -86,7 +86,7 @@ const std::map<std::string, float> ReachBefore = {
 
 TEST_F(StrikeReach, StrikesReachAsFarAsBeforeTheyStepped) {
     std::set<std::string> seen;
-    std::string table = "move | reach before | reach now\n";
+    std::string table = "move | reach on record | reach now | fastest (units a frame)\n";
     for (const PlayerConfig& fighter : roster) {
         Game game;
         game.players[0].setConfig(fighter);
@@ -107,9 +107,11 @@ TEST_F(StrikeReach, StrikesReachAsFarAsBeforeTheyStepped) {
             EXPECT_NEAR(reach, before->second, 2.0f) << a->name;
             // The shoulder charge pushes off at 7, the fastest of all; a step or lunge on top of
             // any push stays within a unit and a half of it.
-            EXPECT_LE(fastest(game, intro, slot), 8.5f) << a->name << " slides too fast to be hit safely";
-            char row[96];
-            std::snprintf(row, sizeof row, "%s | %.1f | %.1f\n", a->name.c_str(), before->second, reach);
+            const float speed = fastest(game, intro, slot);
+            EXPECT_LE(speed, 8.5f) << a->name << " slides too fast to be hit safely";
+            char row[112];
+            std::snprintf(row, sizeof row, "%s | %.1f | %.1f | %.2f\n", a->name.c_str(), before->second, reach,
+                          speed);
             table += row;
         }
     }
