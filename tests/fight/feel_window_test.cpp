@@ -216,7 +216,8 @@ TEST_F(PointBlank, StrikesEndOnTheOpponentsBody) {
                     pastTheBack(coverage(me.getSkeleton(), me.clothing, me.state.lookAngle),
                                 coverage(them.getSkeleton(), them.clothing, them.state.lookAngle));
                 worst = std::max(worst, past);
-                saveShot(std::to_string(i) + "_" + a->name + "_" + std::to_string(me.state.moveFrame), me, them);
+                saveShot(std::to_string(i) + "_" + a->name + "_" + std::to_string(me.state.moveFrame), me,
+                         them);
                 // A unit of slack: the fist's knuckles on the shoulder blade.
                 EXPECT_LE(past, PixelsPerUnit) << "fighter " << i << " " << a->name << " frame "
                                                << me.state.moveFrame << " comes out of the opponent's back";

@@ -110,8 +110,8 @@ TEST_F(StrikeReach, StrikesReachAsFarAsBeforeTheyStepped) {
             const float speed = fastest(game, intro, slot);
             EXPECT_LE(speed, 8.5f) << a->name << " slides too fast to be hit safely";
             char row[112];
-            std::snprintf(row, sizeof row, "%s | %.1f | %.1f | %.2f\n", a->name.c_str(), before->second, reach,
-                          speed);
+            std::snprintf(row, sizeof row, "%s | %.1f | %.1f | %.2f\n", a->name.c_str(), before->second,
+                          reach, speed);
             table += row;
         }
     }

@@ -115,8 +115,7 @@ inline void addSpeed(Animation& a, int first, int stop, float speed) {
     }
 }
 
-// The frames a move spends from its start up to its first strike, and from its last strike or
-// cancel frame to its end, whichever comes later.
+// Where a move strikes: its first active frame, the frame after its last one, and its last frame.
 struct Span {
     int active = -1, settleFrom = -1, last = -1;
 };
@@ -126,14 +125,14 @@ inline Span span(const Animation& a) {
     s.active = firstActiveFrame(a);
     int start = 0;
     for (const Frame& key : a.keyFrames) {
-        if (!key.hitBoxes.empty() || key.cancel) s.settleFrom = start + key.duration;
+        if (!key.hitBoxes.empty()) s.settleFrom = start + key.duration;
         start += key.duration;
     }
     return s;
 }
 
 // Makes the fighter step `distance` forward at an even speed from frame `from` to the frame
-// before the first strike, and back again after the last strike and cancel frame, and draws it
+// before the first strike, and back again after the last strike, and draws it
 // that much further back meanwhile: against an opponent further away than the step the body is
 // drawn where it was before and the move ends where it started. At point blank the push-apart
 // stops the step; the body is drawn further back for the strike and ends there. Nothing cancels
@@ -141,6 +140,7 @@ inline Span span(const Animation& a) {
 // and keep the step's speed.
 inline void stepIn(Animation& a, int from, float distance) {
     const Span frames = span(a);
+    // Only the kara frames at the start may be cancelled: their cancel is read before the step.
     for (const Frame& key : a.keyFrames)
         if (key.cancel && &key != &a.keyFrames.front())
             throw std::invalid_argument("a stepping strike cannot open a cancel window: make it lunge");
