@@ -4,7 +4,10 @@
 // skip: the game must start with its own content.
 
 #include "app/globals.h"
+#include "fight/player.h"
 #include "fight/player_config.h"
+#include "model/animation.h"
+#include "model/move.h"
 #include "support/store_workdir.h"
 
 #include <gtest/gtest.h>
@@ -60,6 +63,22 @@ inline std::vector<PlayerConfig> fighters() {
         all.push_back(config);
     }
     return all;
+}
+
+// Attacks thrown standing or crouching, the follow-ups of target combos included.
+inline bool isGroundStrike(const Animation& a) {
+    namespace c = MoveCategory;
+    const bool attack = a.category == c::Normal || a.category == c::CommandNormal ||
+                        a.category == c::Special || a.category == c::Super;
+    const bool ground = !a.customFrom.empty() || a.from[c::Stand] || a.from[c::Crouch];
+    return attack && ground && a.getStartup() >= 0;
+}
+
+// Starts a move the way a cancel does, from a standstill: its first frame plays on the next step.
+inline void startMove(Player& p, int slot) {
+    p.state.moveIndex = slot;
+    p.state.moveFrame = -1;
+    p.state.velocity = {};
 }
 
 // A suite that plays the ready-made fighters. The global store was built in a folder without

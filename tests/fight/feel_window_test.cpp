@@ -133,22 +133,6 @@ TEST_F(PointBlank, StandingFightersKeepOutOfEachOthersTorso) {
     }
 }
 
-// Attacks thrown standing or crouching, the follow-ups of target combos included.
-bool isGroundStrike(const Animation& a) {
-    namespace c = MoveCategory;
-    const bool attack = a.category == c::Normal || a.category == c::CommandNormal ||
-                        a.category == c::Special || a.category == c::Super;
-    const bool ground = !a.customFrom.empty() || a.from[c::Stand] || a.from[c::Crouch];
-    return attack && ground && a.getStartup() >= 0;
-}
-
-// Starts a move the way a cancel does: its first frame plays on the next step.
-void startMove(Player& p, int slot) {
-    p.state.moveIndex = slot;
-    p.state.moveFrame = -1;
-    p.state.velocity = {};
-}
-
 // How far, in pixels, the attacker's front reaches past the back of the opponent's drawn body
 // level with it (negative: short of the back). Both face each other, the attacker on the left.
 int pastTheBack(const std::vector<bool>& attacker, const std::vector<bool>& opponent) {
@@ -192,7 +176,7 @@ TEST_F(PointBlank, StrikesEndOnTheOpponentsBody) {
         std::set<std::string> seen;
         for (int slot = Move::Custom00; slot < Move::Total; ++slot) {
             const Animation* a = me.getAnimation(slot);
-            if (!a || !isGroundStrike(*a) || !seen.insert(a->name).second) continue;
+            if (!a || !shipped::isGroundStrike(*a) || !seen.insert(a->name).second) continue;
             game.loadState(intro);
             // Left of the middle, so that the longest arm stays in the picture.
             me.state.position = {-32.5f, 0};
@@ -200,7 +184,7 @@ TEST_F(PointBlank, StrikesEndOnTheOpponentsBody) {
             me.state.facing = 1;
             them.state.facing = -1;
             game.advanceFrame();
-            startMove(me, slot);
+            shipped::startMove(me, slot);
             int worst = -int(Width), lastKey = -1;
             for (int step = 0; step < 120 && me.state.moveIndex == slot; ++step) {
                 // A blow at an opponent already in the air is a juggle, not a strike at point

@@ -22,17 +22,8 @@ namespace {
 
 using StrikeReach = shipped::FightersTest;
 
-// Attacks thrown standing or crouching, the follow-ups of target combos included.
-bool isGroundStrike(const Animation& a) {
-    namespace c = MoveCategory;
-    const bool attack = a.category == c::Normal || a.category == c::CommandNormal ||
-                        a.category == c::Special || a.category == c::Super;
-    const bool ground = !a.customFrom.empty() || a.from[c::Stand] || a.from[c::Crouch];
-    return attack && ground && a.getStartup() >= 0;
-}
-
-// Whether the move in `slot` lands on an opponent standing `gap` away. It starts the way a
-// cancel starts it, its first frame on the next step, from a standstill.
+// Whether the move in `slot` lands on an opponent standing `gap` away, started as a cancel
+// starts it from a standstill.
 bool lands(Game& game, const Game::SaveState& intro, int slot, float gap) {
     game.loadState(intro);
     Player& me = game.players[0];
@@ -42,9 +33,7 @@ bool lands(Game& game, const Game::SaveState& intro, int slot, float gap) {
     me.state.facing = 1;
     them.state.facing = -1;
     game.advanceFrame();
-    me.state.moveIndex = slot;
-    me.state.moveFrame = -1;
-    me.state.velocity = {};
+    shipped::startMove(me, slot);
     const int health = them.state.health;
     for (int f = 0; f < 150 && me.state.moveIndex == slot; ++f) {
         game.advanceFrame();
@@ -61,9 +50,7 @@ float fastest(Game& game, const Game::SaveState& intro, int slot) {
     me.state.position = {-100, 0};
     game.players[1].state.position = {100, 0};
     game.advanceFrame();
-    me.state.moveIndex = slot;
-    me.state.moveFrame = -1;
-    me.state.velocity = {};
+    shipped::startMove(me, slot);
     float most = 0;
     for (int f = 0; f < 150 && me.state.moveIndex == slot; ++f) {
         game.advanceFrame();
@@ -98,7 +85,7 @@ TEST_F(StrikeReach, StrikesReachAsFarAsBeforeTheyStepped) {
         for (int slot = Move::Custom00; slot < Move::Total; ++slot) {
             const Animation* a = game.players[0].getAnimation(slot);
             // The moves are shared: one fighter's copy of each stands for all.
-            if (!a || !isGroundStrike(*a) || !seen.insert(a->name).second) continue;
+            if (!a || !shipped::isGroundStrike(*a) || !seen.insert(a->name).second) continue;
             float reach = 0;
             for (float gap = 160; gap >= 25 && reach == 0; gap -= 0.5f)
                 if (lands(game, intro, slot, gap)) reach = gap;
