@@ -60,7 +60,7 @@ TEST(StrikeMotion, AStepStrikesWhereTheStillStrikeDidAndEndsWhereItStarted) {
 TEST(StrikeMotion, ALungeMovesInBeforeTheStrikeAndKeepsNoSpeedForACancel) {
     Strike s = straight(true);
     s.lunge = 12;
-    s.hit.arm(1, s.hit.at(J::Wrist1) - Vector2{12, 0}).fist(1, 0);
+    s.hit.bendArm(1, 12, 0);
     const Animation lunging = strikeMove(s);
     const Animation still = strikeMove(straight(true));
     const std::vector<float> before = boxFronts(still), after = boxFronts(lunging);

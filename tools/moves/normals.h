@@ -42,16 +42,12 @@ inline Pose punch(int side, float angle, float step, float lean) {
 // A punch that stops `shortBy` units short of the straight arm, the elbow still bent: a quick
 // strike that lands on a body at point blank instead of coming out of its back.
 inline Pose bentPunch(int side, float angle, float step, float lean, float shortBy) {
-    Pose p = punch(side, angle, step, lean);
-    p.arm(side, p.at(J::wrist(side)) - Vector2{shortBy, 0}).fist(side, angle);
-    return p;
+    return punch(side, angle, step, lean).bendArm(side, shortBy, angle);
 }
 
 // A kick that stops `shortBy` units short of the straight leg, the knee still bent.
 inline Pose bentKick(int side, float angle, float lean, float shortBy) {
-    Pose p = kick(side, angle, lean);
-    p.leg(side, p.at(J::ankle(side)) - Vector2{shortBy, 0}).foot(side, angle + 0.3f);
-    return p;
+    return kick(side, angle, lean).bendLeg(side, shortBy, angle + 0.3f);
 }
 
 inline void addStandingPunches(MoveSet& set) {
@@ -141,7 +137,7 @@ inline Pose crouchPunch(int side, float angle, float lean, float shortBy = 0) {
     Pose p = crouch();
     upright(p, lean);
     p.extendArm(side, angle);
-    if (shortBy > 0) p.arm(side, p.at(J::wrist(side)) - Vector2{shortBy, 0}).fist(side, angle);
+    if (shortBy > 0) p.bendArm(side, shortBy, angle);
     return p;
 }
 
@@ -150,7 +146,7 @@ inline Pose crouchKick(int side, float angle, float pelvisHeight, float shortBy 
     p.pelvis({-6, pelvisHeight});
     upright(p, 0.5f);
     p.leg(1 - side, {side ? 6.0f : -16.0f, 0}).extendLeg(side, angle, 0.1f);
-    if (shortBy > 0) p.leg(side, p.at(J::ankle(side)) - Vector2{shortBy, 0}).foot(side, 0.1f);
+    if (shortBy > 0) p.bendLeg(side, shortBy, 0.1f);
     p.arm(1, {-2, 4}).fist(1, -1.5f);
     return p;
 }

@@ -116,6 +116,15 @@ public:
         return *this;
     }
 
+    // Pulls the fist or the foot `by` units back towards the body, bending the elbow or the knee,
+    // and points it along `angle`: a strike that stops short of the straight limb.
+    Pose& bendArm(int side, float by, float angle) {
+        return arm(side, at(J::wrist(side)) - Vector2{by, 0}).fist(side, angle);
+    }
+    Pose& bendLeg(int side, float by, float angle) {
+        return leg(side, at(J::ankle(side)) - Vector2{by, 0}).foot(side, angle);
+    }
+
     // Points the foot (toe from ankle) or the fist (hand from wrist) at an absolute angle.
     Pose& foot(int side, float angle) { return point(J::ankle(side), J::toe(side), angle); }
     Pose& fist(int side, float angle) { return point(J::wrist(side), J::hand(side), angle); }

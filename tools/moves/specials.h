@@ -95,7 +95,7 @@ inline void addGround(MoveSet& set) {
     palm.extendArm(0, 0.05f).extendArm(1, -0.05f);
     // Elbows a little bent: the body comes forward instead, so the palms stop on a body at point blank.
     for (const int side : {0, 1})
-        palm.arm(side, palm.at(J::wrist(side)) - Vector2{11, 0}).fist(side, side ? -0.05f : 0.05f);
+        palm.bendArm(side, 11, side ? -0.05f : 0.05f);
     K palmHit(palm, 4);
     const Vector2 reach = palm.at(J::Hand0);
     palmHit.strikeBox({reach.x - 6, reach.y + 12, 50, 24}, {11, 22, 16, {4, 0}});
