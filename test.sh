@@ -1,6 +1,14 @@
 #!/usr/bin/env bash
 # Sets up what is missing, builds both builds and runs every test; exits with ctest's status.
+#   ./test.sh          the unit, window, end-to-end and package tests (what CI runs)
+#   ./test.sh --soak   only the long runs: the full network matrix and the loopback soaks
 set -euo pipefail
+labels=(-LE soak)
+case "${1:-}" in
+    "") ;;
+    --soak) labels=(-L soak) ;;
+    *) echo "usage: ./test.sh [--soak]" >&2; exit 2 ;;
+esac
 source "$(dirname "${BASH_SOURCE[0]}")/tools/setup.sh"
 # The data-set tools, the window and the end-to-end tests need an X display; without one, run a
 # private Xvfb. Xvfb itself may still be missing on a fresh machine, so packages come first.
@@ -29,5 +37,5 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 
 cd "$SKIRMORA_ROOT/build/test"
 status=0
-ctest --output-on-failure || status=$?
+ctest --output-on-failure "${labels[@]}" || status=$?
 exit $status

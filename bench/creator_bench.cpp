@@ -5,7 +5,9 @@
 // with a display, e.g.:
 //   mkdir -p /tmp/cb/save && echo https://127.0.0.1:1/ >/tmp/cb/save/addressService
 //   cd /tmp/cb && DISPLAY=:130 <build>/creator_bench
-#include "app/globals.h"
+#include "input/input_interpreter.h"
+#include "services/render_instance.h"
+#include "services/save.h"
 #include "ui/creator.h"
 
 #include <benchmark/benchmark.h>

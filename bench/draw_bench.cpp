@@ -1,9 +1,10 @@
 // Drawing one match frame: the stage, bars, tokens, clock and four fighters dressed in the skin
 // and three tinted items, into a 1280x720 render texture.
-#include "app/globals.h"
 #include "fight/game_state.h"
 #include "fight/game_tools.h"
 #include "model/clothing.h"
+#include "services/render_instance.h"
+#include "services/save.h"
 
 #include <SFML/Graphics/Image.hpp>
 #include <SFML/Graphics/RenderTexture.hpp>

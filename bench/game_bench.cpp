@@ -5,7 +5,9 @@
 // runtime/ (second argument 1). Every step also counts heap allocations, which must stay at
 // zero mid-fight.
 
+#include "app/services.h"
 #include "fight/game_state.h"
+#include "services/save.h"
 #include "support/sim_moves.h"
 
 #include <benchmark/benchmark.h>
@@ -208,6 +210,7 @@ BENCHMARK(BM_Rollback8)->Arg(0)->Arg(1);
 } // namespace
 
 int main(int argc, char** argv) {
+    const Services services;
     // The step plays hit sounds that this data-less run does not have; drop the store's notes.
     std::fflush(stderr);
     if (!std::freopen("/dev/null", "w", stderr)) return 1;

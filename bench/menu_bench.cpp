@@ -4,8 +4,9 @@
 //
 // Needs a display (the previews are rendered with the window's context): run it under Xvfb.
 
-#include "app/globals.h"
 #include "data/shipped_data.h"
+#include "services/render_instance.h"
+#include "services/save.h"
 #include "ui/menu.h"
 #include "ui/menu_draw.h"
 // Benchmarks do not link the test support sources.

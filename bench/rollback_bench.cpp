@@ -4,10 +4,10 @@
 // 8 frames back and replays them through the callbacks every frame; and the bytes a peer sends
 // to each other peer per second at 60 frames per second.
 
-#include "app/globals.h"
 #include "fight/game_state.h"
-#include "fight/player_config.h"
+#include "model/player_config.h"
 #include "net/rollback/rollback.h"
+#include "services/save.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,7 +5,7 @@
 // Run it from a folder whose save/addressService names a closed loopback port (the global store
 // is built before main and asks the address service too), e.g. build/<dir>/testrun.
 
-#include "app/globals.h"
+#include "services/save.h"
 #include "support/store_workdir.h"
 // Benchmarks do not link the test support sources.
 #include "support/store_workdir.cpp"

@@ -32,11 +32,8 @@ if(SKIRMORA_TESTS)
     target_compile_definitions(skirmora_lobby_tests PRIVATE
       SKIRMORA_LOBBY_BINARY="$<TARGET_FILE:skirmora-lobby>")
     add_dependencies(skirmora_lobby_tests skirmora-lobby)
-    gtest_discover_tests(skirmora_lobby_tests
-      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-      DISCOVERY_MODE PRE_TEST
-      DISCOVERY_TIMEOUT 60
-      PROPERTIES LABELS unit TIMEOUT 300)
+    skirmora_suite_tests(TARGET skirmora_lobby_tests LABEL unit TIMEOUT 300
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
   endif()
 endif()
 

@@ -2,8 +2,11 @@
 # bytes, addresses and callbacks and includes nothing else of the game.
 file(GLOB ROLLBACK_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/net/rollback/*.cpp)
 add_library(skirmora_rollback STATIC ${ROLLBACK_SOURCES})
-target_include_directories(skirmora_rollback PUBLIC ${CMAKE_SOURCE_DIR}/src)
-target_link_libraries(skirmora_core PUBLIC skirmora_rollback)
+# It sees only its own folder; the online layer links it.
+file(MAKE_DIRECTORY ${SKIRMORA_LAYER_VIEWS}/rollback/net)
+file(CREATE_LINK ${CMAKE_SOURCE_DIR}/src/net/rollback ${SKIRMORA_LAYER_VIEWS}/rollback/net/rollback SYMBOLIC)
+target_include_directories(skirmora_rollback PUBLIC ${SKIRMORA_LAYER_VIEWS}/rollback)
+target_link_libraries(skirmora_net PRIVATE skirmora_rollback)
 
 if(SKIRMORA_TESTS)
   # The in-memory network, the test game and the peer harness; the real-match test of the unit
@@ -24,7 +27,7 @@ if(SKIRMORA_TESTS)
   endif()
 
   # Fast tests (label unit) and the full network matrix and long loopback runs (label soak,
-  # run by hand: ctest -L soak).
+  # run by hand: ./test.sh --soak).
   file(GLOB ROLLBACK_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/net/rollback/*_test.cpp)
   add_executable(skirmora_rollback_tests ${ROLLBACK_TEST_SOURCES})
   target_link_libraries(skirmora_rollback_tests PRIVATE rollback_test_support GTest::gtest_main Threads::Threads)
@@ -34,17 +37,8 @@ if(SKIRMORA_TESTS)
   if(SKIRMORA_SANITIZE)
     target_sources(skirmora_rollback_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/sanitizer_defaults.cpp)
   endif()
-  gtest_discover_tests(skirmora_rollback_tests
-    TEST_FILTER "-*Soak*"
-    WORKING_DIRECTORY ${TEST_RUNTIME}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS unit TIMEOUT 600)
-  gtest_discover_tests(skirmora_rollback_tests
-    TEST_FILTER "*Soak*"
-    TEST_SUFFIX ".soak"
-    WORKING_DIRECTORY ${TEST_RUNTIME}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS soak TIMEOUT 3600)
+  skirmora_suite_tests(TARGET skirmora_rollback_tests LABEL unit FILTER "-*Soak*"
+    WORKING_DIRECTORY ${TEST_RUNTIME})
+  skirmora_suite_tests(TARGET skirmora_rollback_tests LABEL soak FILTER "*Soak*" SUFFIX ".soak"
+    TIMEOUT 3600 WORKING_DIRECTORY ${TEST_RUNTIME})
 endif()

@@ -3,7 +3,7 @@
 // write a text that reads back to the same fighter. Run it like the other targets: under a
 // display, in a folder whose save/addressService points where nothing listens.
 
-#include "fight/player_config.h"
+#include "model/player_config.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (text.size() > PlayerConfig::MaxTextSize || config.clothes.size() > PlayerConfig::MaxClothes)
         std::abort();
-    (void)config.calculatePoints();
+    (void)config.calculatePoints(g::save.animationSource);
 
     // Escapes and replacement characters (for names that are not UTF-8) can lengthen the text.
     const std::string first = config.saveToText();

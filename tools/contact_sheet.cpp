@@ -6,10 +6,12 @@
 // and, with a fighters directory, <out-dir>/fighters.png (each fighter dressed in its stance and
 // in a special's active pose). Run it with a display, in a folder whose data/ holds the clothing.
 
-#include "app/globals.h"
+#include "app/services.h"
 #include "fight/player.h"
 #include "model/animation.h"
 #include "model/clothing.h"
+#include "services/render_instance.h"
+#include "services/save.h"
 
 #include <SFML/Graphics.hpp>
 
@@ -120,7 +122,7 @@ void drawBody(sf::RenderTarget& t, const Cell& cell, const Skeleton& pose) {
     const sf::Vector2f origin = cell.toPixel({0, 0});
     for (Vector2& joint : moved.joints)
         joint += Vector2{origin.x / Scale, -origin.y / Scale};
-    moved.draw(&t, outfit, 0);
+    moved.draw(t, g::video.camera, outfit, 0);
 }
 
 bool writeMoveSheets(const std::vector<Animation>& moves, const std::filesystem::path& out,
@@ -201,7 +203,7 @@ bool writeFighterSheet(const std::filesystem::path& fightersDir, const std::vect
             Skeleton dressed = f.skeleton;
             for (Vector2& joint : dressed.joints)
                 joint.x += (float(column * side) + side * 0.4f) / pixelsPerUnit;
-            dressed.draw(&sheet, dress(configs[i]), 0);
+            dressed.draw(sheet, g::video.camera, dress(configs[i]), 0);
             drawKeyFrame(sheet, Cell{float(column * side) + 60, float(side)}, f);
             text(sheet, font, "player" + std::to_string(i) + " " + wanted, float(column * side) + 4, 4, 13);
         }
@@ -213,6 +215,7 @@ bool writeFighterSheet(const std::filesystem::path& fightersDir, const std::vect
 } // namespace
 
 int main(int argc, char** argv) {
+    const Services services;
     if (argc < 3) {
         std::fprintf(stderr, "usage: contact_sheet <moves-dir> <out-dir> [<fighters-dir>]\n");
         return 2;

@@ -4,11 +4,12 @@
 // <fighters-dir>. The output depends on nothing but this program, so every build makes the
 // same files. A fighter over the point budget or naming a move that was not built is an error.
 
-#include "app/globals.h"
-#include "fight/player_config.h"
+#include "app/services.h"
+#include "model/player_config.h"
 #include "moves/fighters.h"
 #include "moves/specials.h"
 #include "moves/stance_moves.h"
+#include "services/save.h"
 
 #include <climits>
 #include <cstdio>
@@ -61,7 +62,7 @@ bool checkFighter(const PlayerConfig& config, const MoveSet& set, std::size_t in
             return false;
         }
     }
-    const int points = config.calculatePoints();
+    const int points = config.calculatePoints(g::save.animationSource);
     if (points > 30) {
         std::fprintf(stderr, "make_moves: fighter %zu costs %d points, over the budget of 30\n", index,
                      points);
@@ -73,6 +74,7 @@ bool checkFighter(const PlayerConfig& config, const MoveSet& set, std::size_t in
 } // namespace
 
 int main(int argc, char** argv) {
+    const Services services;
     if (argc != 3) {
         std::fprintf(stderr, "usage: make_moves <moves-dir> <fighters-dir>\n");
         return 2;

@@ -2,7 +2,9 @@
 // Run it from a runtime folder (data/ and save/ beside it):
 //   try_creator [columns]     columns 1 to 4, one creator per seat, side by side
 // A creator that confirms prints its fighter's text; backing out of every grid quits.
-#include "app/globals.h"
+#include "app/services.h"
+#include "input/input_interpreter.h"
+#include "services/render_instance.h"
 #include "ui/creator.h"
 
 #include <cstdio>
@@ -10,6 +12,7 @@
 #include <vector>
 
 int main(int argc, char** argv) {
+    const Services services;
     const int columns = argc > 1 ? std::atoi(argv[1]) : 1;
     if (columns < 1 || columns > 4) {
         std::fprintf(stderr, "usage: try_creator [columns 1-4]\n");

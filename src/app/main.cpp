@@ -1,9 +1,43 @@
-// The entry point: the four services already exist; open the window and run the main menu until
-// the window closes.
-#include "app/globals.h"
+// The entry point: answer the command line, make sure there is a display to open a window on,
+// build the four services, open the window and run the main menu until the window closes.
+#include "app/services.h"
+#include "services/render_instance.h"
 #include "ui/main_menu.h"
 
-int main() {
+#include <cstdio>
+#include <cstring>
+
+namespace {
+const char* const Usage =
+    "Usage: skirmora [--help] [--version]\n"
+    "A fighting game for two or four players, on one machine or online.\n"
+    "\n"
+    "  --help     print this text and exit\n"
+    "  --version  print the version and exit\n"
+    "\n"
+    "The game reads data/ and keeps its saves in save/, both in the working directory.\n";
+} // namespace
+
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; i++) {
+        if (std::strcmp(argv[i], "--help") == 0) {
+            std::fputs(Usage, stdout);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("skirmora %s\n", SKIRMORA_VERSION);
+            return 0;
+        }
+        std::fprintf(stderr, "skirmora: unknown option '%s'; try 'skirmora --help'\n", argv[i]);
+        return 2;
+    }
+    // Without a display the media library would abort the process when it builds the window.
+    if (!displayAvailable()) {
+        std::fputs("skirmora: cannot open a display (is DISPLAY set?); the game needs a graphical session\n",
+                   stderr);
+        return 1;
+    }
+    const Services services;
     g::video.init("Skirmora");
     MainMenu::run();
     return 0;

@@ -1,9 +1,12 @@
-#include "app/globals.h"
 #include "fight/game_state.h"
 #include "fight/game_tools.h"
 #include "fight/hit_sparks.h"
+#include "fight/player_sim.h"
 #include "model/clothing.h"
 #include "model/quad_batch.h"
+#include "services/audio.h"
+#include "services/render_instance.h"
+#include "services/save.h"
 
 #include <SFML/Graphics/RectangleShape.hpp>
 #include <SFML/Graphics/RenderTarget.hpp>
@@ -42,14 +45,16 @@ void drawBar(sf::RenderTarget& target, float frameX, float fillX, float fillWidt
 }
 
 void playAnnouncer(const char* name) {
-    g::audio.playSound(g::save.getSound(name), false);
+    // A data set without the announcer's calls plays the match silently.
+    if (sf::SoundBuffer* call = g::save.getSound(name)) g::audio.playSound(call, false);
 }
 
+} // namespace
+
 // The announcer calls "Fight!", "KO" and "Time Up" as each caption first shows. What it last
-// called lives outside the snapshot: a rollback to an earlier step must not call a caption again,
-// and peers must not differ in snapshot bytes because one of them drew a frame the other did not.
-void announce(Game& game) {
-    const Game::State& state = game.state;
+// called lives outside the snapshot: a rollback to an earlier step must not call a caption again.
+void Game::announce() {
+    const Game& game = *this;
     int32_t caption = Game::NoCall;
     const char* call = nullptr;
     if (game.showingRoundNumber()) {
@@ -64,10 +69,9 @@ void announce(Game& game) {
         caption = Game::TimeUpCall;
         call = "announcer_timeup";
     }
-    if (call != nullptr && caption != game.announcedCaption) playAnnouncer(call);
-    game.announcedCaption = caption;
+    if (call != nullptr && caption != announcedCaption) playAnnouncer(call);
+    announcedCaption = caption;
 }
-} // namespace
 
 void drawStageTexture(sf::RenderTarget& target, const sf::Texture* texture) {
     if (texture == nullptr) return;
@@ -186,7 +190,7 @@ void drawCaption(sf::RenderTarget& target, const sf::Font* font, const std::stri
     target.draw(caption);
 }
 
-void drawMatch(sf::RenderTarget& target, Game& game) {
+void drawMatch(sf::RenderTarget& target, const Game& game) {
     const Player::Others fighters(game.players, static_cast<size_t>(game.playerCount));
     const sf::Font* font = g::save.getFont("Anton-Regular");
     drawStage(target, 0);
@@ -199,13 +203,12 @@ void drawMatch(sf::RenderTarget& target, Game& game) {
     }
     drawCaption(target, font, getClockText(game), sf::Color::White, 0);
     for (int i = 0; i < game.playerCount; i++)
-        game.players[i].draw(&target);
+        game.players[i].draw(target, g::video.camera);
     drawHitSparks(target, fighters);
     drawCaption(target, font, getCaptionText(game), sf::Color::Red, targetSize(target).y / 2);
-    announce(game);
 }
 
-void Game::draw() {
+void Game::draw() const {
     drawMatch(g::video, *this);
 }
 
@@ -216,10 +219,11 @@ void shakeForHitStop(Skeleton& skeleton, int freeze) {
         joint.x += shift;
 }
 
-void Player::draw(sf::RenderTarget* target) {
-    Skeleton skeleton = getSkeleton();
+void Player::draw(sf::RenderTarget& target, const Camera& camera) const {
+    // The pose shown now, computed without writing it back: drawing changes nothing in the match.
+    Skeleton skeleton = PlayerSim::worldPose(*this, PlayerSim::shownFrame(state));
     shakeForHitStop(skeleton, state.freeze);
-    skeleton.draw(target, clothing, state.lookAngle);
+    skeleton.draw(target, camera, clothing, state.lookAngle);
 }
 
 std::vector<Clothing> Player::getClothes() const {

@@ -1,7 +1,9 @@
 #include "fight/game_state.h"
 
-#include "app/globals.h"
 #include "fight/player_sim.h"
+#include "services/audio.h"
+#include "services/render_instance.h"
+#include "services/save.h"
 
 #include <algorithm>
 #include <cmath>
@@ -106,6 +108,7 @@ void Game::advanceFrame() {
     state.timer -= 1;
     if (state.matchOver) {
         runRematchVote();
+        announce();
         return;
     }
     if (state.slowMotion > 0) state.slowMotion -= 1;
@@ -115,6 +118,7 @@ void Game::advanceFrame() {
         checkKnockOut();
     else
         checkTimeUp();
+    announce();
 }
 
 void Game::runRematchVote() {

@@ -57,7 +57,10 @@ public:
     bool showingRoundNumber() const { return state.timer > fightSteps() + StepsPerSecond; }
     bool inIntro() const { return state.timer > fightSteps(); }
 
-    void init(int playerCount, int roundsToWin, int roundTime);
+    // Every match the players start: first team to three rounds, rounds of 99 seconds.
+    static constexpr int MatchRoundsToWin = 3;
+    static constexpr int MatchRoundTime = 99;
+    void init(int playerCount, int roundsToWin = MatchRoundsToWin, int roundTime = MatchRoundTime);
     bool done() const { return state.done; }
     SaveState saveState() const;
     void loadState(const SaveState& snapshot);
@@ -65,7 +68,9 @@ public:
     void resetRound();
     void nextRound();
     void advanceFrame();
-    void draw();
+    // Plays the announcer's call the first time a caption shows; the step calls it.
+    void announce();
+    void draw() const;
     void setCamera(Player::Others players);
     void setCamera(Player* players, int count);
 

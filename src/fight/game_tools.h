@@ -29,9 +29,8 @@ void drawStage(sf::RenderTarget& target, int index);
 // The stage picture stretched over the whole arena; nothing without a texture.
 void drawStageTexture(sf::RenderTarget& target, const sf::Texture* texture);
 
-// The whole match screen, as Game::draw shows it, onto `target`. Plays the announcer calls and
-// sets the game's announcer flags the first time a caption shows.
-void drawMatch(sf::RenderTarget& target, Game& game);
+// The whole match screen, as Game::draw shows it, onto `target`.
+void drawMatch(sf::RenderTarget& target, const Game& game);
 
 // The texts of the match screen; an empty text is not shown.
 // One side's tokens: won rounds are the characters nearest the middle.

@@ -1,7 +1,7 @@
 #include "fight/hit_sparks.h"
 
-#include "app/globals.h"
 #include "fight/player_sim.h"
+#include "services/render_instance.h"
 
 #include <SFML/Graphics/RenderTarget.hpp>
 #include <SFML/Graphics/VertexArray.hpp>

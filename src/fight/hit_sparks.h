@@ -5,8 +5,8 @@
 // attacker struck it), so the snapshot carries nothing for them and a rollback that replays a
 // step can neither lose nor repeat one.
 
-#include "app/math.h"
 #include "fight/player.h"
+#include "platform/math.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
 #include "fight/player.h"
 
-#include "app/globals.h"
+#include "services/save.h"
 
 void Player::setConfig(Config newConfig) {
     config = std::move(newConfig);

@@ -3,11 +3,11 @@
 // per-step simulation state. The state is plain data so the rollback snapshot is a memory copy;
 // the configuration and the resolved animations stay fixed for the whole match.
 
-#include "app/math.h"
-#include "fight/player_config.h"
-#include "input/button.h"
 #include "model/animation.h"
+#include "model/button.h"
 #include "model/clothing.h"
+#include "model/player_config.h"
+#include "platform/math.h"
 
 #include <array>
 #include <cstdint>
@@ -64,7 +64,6 @@ public:
     const Animation* getAnimation(int move) const;
 
     // Input and move selection.
-    Button::Flag readInput() const;
     Vector2 getSOCD(int index) const;
     std::string getInputBuffer() const;
     int searchBestMove(const std::string& buffer) const;
@@ -90,7 +89,7 @@ public:
     void dealDamage(int damage);
 
     // Drawing.
-    void draw(sf::RenderTarget* target);
+    void draw(sf::RenderTarget& target, const Camera& camera) const;
     std::vector<Clothing> getClothes() const;
 };
 

@@ -1,7 +1,8 @@
 #include "fight/player.h"
 
-#include "app/globals.h"
 #include "fight/player_sim.h"
+#include "services/audio.h"
+#include "services/save.h"
 
 #include <algorithm>
 #include <numbers>
@@ -237,7 +238,8 @@ void aimHead(Player& self, Player::Others others, int target) {
         return;
     }
     const Player& other = others[target];
-    const Vector2 theirs = PlayerSim::worldPose(other, PlayerSim::shownFrame(other.state)).joints[Joint::Head];
+    const Vector2 theirs =
+        PlayerSim::worldPose(other, PlayerSim::shownFrame(other.state)).joints[Joint::Head];
     const Vector2 mine = self.getSkeleton().joints[Joint::Head];
     float angle = (theirs - mine).getAngle();
     if (s.facing == 1) {

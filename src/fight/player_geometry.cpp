@@ -1,7 +1,7 @@
 #include "fight/player.h"
 
-#include "app/globals.h"
 #include "fight/player_sim.h"
+#include "services/render_instance.h"
 
 #include <algorithm>
 #include <cmath>
@@ -120,7 +120,7 @@ Rectangle Player::getRealBoundingBox() {
 }
 
 Rectangle Player::getScreenBoundingBox() {
-    return g::video.camera.getScreen(getRealBoundingBox());
+    return g::video.camera.getScreen(getRealBoundingBox(), g::video.pixelSize());
 }
 
 bool Player::taggedIn(Others others) const {

@@ -1,6 +1,5 @@
 #include "fight/player.h"
 
-#include "app/globals.h"
 #include "fight/player_sim.h"
 
 #include <algorithm>
@@ -9,41 +8,6 @@ namespace {
 constexpr int AttackButtons[] = {Button::A, Button::B, Button::C, Button::D, Button::Taunt};
 constexpr char AttackLetters[] = {'A', 'B', 'C', 'D', 'P'};
 constexpr int MotionGap = 10;
-
-void setButton(Button::Flag& flag, int button, bool down) {
-    const uint32_t bit = down ? 1 : 0;
-    switch (button) {
-    case Button::Up:
-        flag.Up = bit;
-        break;
-    case Button::Down:
-        flag.Down = bit;
-        break;
-    case Button::Left:
-        flag.Left = bit;
-        break;
-    case Button::Right:
-        flag.Right = bit;
-        break;
-    case Button::A:
-        flag.A = bit;
-        break;
-    case Button::B:
-        flag.B = bit;
-        break;
-    case Button::C:
-        flag.C = bit;
-        break;
-    case Button::D:
-        flag.D = bit;
-        break;
-    case Button::Taunt:
-        flag.Taunt = bit;
-        break;
-    default:
-        break;
-    }
-}
 
 bool sameDirections(Button::Flag a, Button::Flag b) {
     return a.Up == b.Up && a.Down == b.Down && a.Left == b.Left && a.Right == b.Right;
@@ -134,25 +98,6 @@ int searchBestMove(const Player& player, std::string_view buffer) {
     return best;
 }
 } // namespace PlayerSim
-
-Button::Flag Player::readInput() const {
-    Button::Flag flag;
-    if (seat < 0 || seat > 3) return flag;
-    const Button::Config bindings = g::save.getButtonConfig(seat);
-    bool attack = false;
-    for (const int b : AttackButtons) {
-        const bool down = g::input.pressed(bindings.index, bindings.button[b]);
-        setButton(flag, b, down);
-        attack = attack || down;
-    }
-    if (attack) {
-        for (const int b : AttackButtons)
-            setButton(flag, b, g::input.held(bindings.index, bindings.button[b]));
-    }
-    for (const int b : {Button::Up, Button::Down, Button::Left, Button::Right})
-        setButton(flag, b, g::input.held(bindings.index, bindings.button[b]));
-    return flag;
-}
 
 Vector2 Player::getSOCD(int index) const {
     if (index < 0 || index >= Button::History) return {};

@@ -1,7 +1,7 @@
 #include "input/input_interpreter.h"
 
-#include "app/globals.h"
 #include "platform/imgui_sfml.h"
+#include "services/render_instance.h"
 
 #include <SFML/Window/Joystick.hpp>
 #include <SFML/Window/Mouse.hpp>
@@ -13,8 +13,8 @@
 namespace {
 constexpr int Slots = 10;
 constexpr int Codes = 256;
-constexpr int KeyboardSlot = 8;
-constexpr int MouseSlot = 9;
+constexpr int KeyboardSlot = ControllerSlot::Keyboard;
+constexpr int MouseSlot = ControllerSlot::Mouse;
 constexpr int FirstAxisCode = 32;
 // A half-axis is down only strictly beyond this position (range -100 to +100).
 constexpr float AxisThreshold = 50.f;
@@ -51,7 +51,7 @@ bool imguiCapturesInput() {
 // A stick sends many moves per frame; edges gather over the frame like key edges do, so that a
 // press is not wiped out by the next move further in the same direction.
 void moveAxis(InputInterpreter& input, const sf::Event::JoystickMoveEvent& move) {
-    if (move.joystickId >= 8) return;
+    if (move.joystickId >= ControllerSlot::Joysticks) return;
     const int slot = static_cast<int>(move.joystickId);
     const int positive = FirstAxisCode + 2 * static_cast<int>(move.axis);
     const bool active[2] = {move.position > AxisThreshold, move.position < -AxisThreshold};
@@ -78,6 +78,13 @@ void InputInterpreter::pollEvents() {
         ImGui::SFML::ProcessEvent(event);
         if (!imguiCapturesInput()) processEvent(event);
     }
+}
+
+void InputInterpreter::pollGameEvents() {
+    prepEvents();
+    sf::Event event;
+    while (g::video.pollEvent(event))
+        processEvent(event);
 }
 
 void InputInterpreter::prepEvents() {
@@ -128,12 +135,12 @@ void InputInterpreter::processEvent(const sf::Event& event) {
         mouseScroll = event.mouseWheelScroll.delta;
         break;
     case sf::Event::JoystickButtonPressed:
-        if (event.joystickButton.joystickId < 8)
+        if (event.joystickButton.joystickId < ControllerSlot::Joysticks)
             press(static_cast<int>(event.joystickButton.joystickId),
                   static_cast<int>(event.joystickButton.button), true);
         break;
     case sf::Event::JoystickButtonReleased:
-        if (event.joystickButton.joystickId < 8)
+        if (event.joystickButton.joystickId < ControllerSlot::Joysticks)
             release(static_cast<int>(event.joystickButton.joystickId),
                     static_cast<int>(event.joystickButton.button));
         break;
@@ -176,3 +183,8 @@ std::string InputInterpreter::buttonName(int controller, int button) const {
     // Wide arithmetic: a hand-edited file may hold any 32-bit code.
     return "Axis" + std::to_string((int64_t{button} - FirstAxisCode) / 2) + (button % 2 == 0 ? "+" : "-");
 }
+
+namespace g {
+ServiceSlot<InputInterpreter> inputSlot;
+InputInterpreter& input = inputSlot.object();
+} // namespace g

@@ -2,7 +2,9 @@
 // Turns the window's events into per-frame button states of ten devices: joysticks 0-7, the
 // keyboard (8) and the mouse (9). Fixed-size arrays only: nothing allocates per event.
 
-#include "app/math.h"
+#include "model/button.h"
+#include "platform/math.h"
+#include "platform/service_slot.h"
 
 #include <SFML/Window/Event.hpp>
 
@@ -17,13 +19,16 @@ public:
         bool releasedFlags[256] = {};
     };
 
-    Controller controllers[10];
+    Controller controllers[ControllerSlot::Total];
     int lastController = 0;
     Vector2 mousePosition;
     Vector2 mouseMovement;
     float mouseScroll = 0;
 
+    // The window's events of this frame, Dear ImGui's widgets first.
     void pollEvents();
+    // The same for a screen without Dear ImGui widgets: every event goes to the game.
+    void pollGameEvents();
     void prepEvents();
     void processEvent(const sf::Event& event);
 
@@ -34,3 +39,8 @@ public:
     std::string controllerName(int controller) const;
     std::string buttonName(int controller, int button) const;
 };
+
+namespace g {
+extern ServiceSlot<InputInterpreter> inputSlot;
+extern InputInterpreter& input;
+} // namespace g

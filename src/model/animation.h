@@ -3,9 +3,9 @@
 // impulse, cancel window and sound that are live while it is shown. Positions are in the
 // fighter's own frame for a fighter facing positive x.
 
-#include "app/math.h"
 #include "model/move.h"
 #include "model/skeleton.h"
+#include "platform/math.h"
 
 #include <array>
 #include <cstddef>

@@ -8,8 +8,8 @@
 
 #include "model/animation.h"
 
-#include "services/file_io.h"
-#include "services/json_fields.h"
+#include "platform/file_io.h"
+#include "platform/json_fields.h"
 
 #include <nlohmann/json.hpp>
 

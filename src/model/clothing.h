@@ -6,6 +6,7 @@
 
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace sf {
@@ -14,7 +15,18 @@ class Texture;
 
 namespace ClothingPart {
 enum : int {
-    TorsoFront, TorsoBack, Neck, UpperArm, ForeArm, Pelvis, Thigh, Calf, HandFront, HandBack, Foot, Head,
+    TorsoFront,
+    TorsoBack,
+    Neck,
+    UpperArm,
+    ForeArm,
+    Pelvis,
+    Thigh,
+    Calf,
+    HandFront,
+    HandBack,
+    Foot,
+    Head,
     Total
 };
 // File names of the part textures inside an item's directory, by part.
@@ -27,5 +39,8 @@ public:
     sf::Color color = sf::Color::White;
     std::array<sf::Texture*, ClothingPart::Total> textures{};
 
-    bool loadFromFile(std::filesystem::path directory);
+    // The part textures are looked up through `textures` (the store's cache): an item is its
+    // directory's pictures, loaded once however many items share them.
+    using TextureSource = std::function<sf::Texture*(const std::filesystem::path&)>;
+    bool loadFromFile(std::filesystem::path directory, const TextureSource& textures);
 };

@@ -3,7 +3,7 @@
 // plus the order in which the six body sections are drawn. Bones are joint indices, so a
 // skeleton is plain data: copies are independent and snapshots are straight memory copies.
 
-#include "app/math.h"
+#include "platform/math.h"
 
 #include <array>
 #include <cstdint>
@@ -74,9 +74,10 @@ public:
     bool torsoTopFlipped() const;
     bool torsoBottomFlipped() const;
 
-    // Body drawing with clothing; clothes[0] is the base layer. A null target means the window.
-    void draw(sf::RenderTarget* target, const std::vector<Clothing>& clothes, float look) const;
-    void draw(const std::vector<Clothing>& clothes, float look) const;
+    // Body drawing with clothing onto `target` as seen through `camera`; clothes[0] is the base
+    // layer.
+    void draw(sf::RenderTarget& target, const Camera& camera, const std::vector<Clothing>& clothes,
+              float look) const;
 };
 
 static_assert(std::is_trivially_copyable_v<Skeleton>);

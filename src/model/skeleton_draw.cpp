@@ -1,6 +1,5 @@
 #include "model/skeleton_draw.h"
 
-#include "app/globals.h"
 #include "model/clothing.h"
 #include "model/skeleton.h"
 
@@ -36,7 +35,7 @@ float torsoLength(const Skeleton& s) {
 }
 } // namespace
 
-BodyCanvas::BodyCanvas(sf::RenderTarget& target) : batch(target), camera(g::video.camera) {
+BodyCanvas::BodyCanvas(sf::RenderTarget& target, const Camera& camera) : batch(target), camera(camera) {
     const sf::Vector2u pixels = target.getSize();
     size = {static_cast<float>(pixels.x), static_cast<float>(pixels.y)};
 }
@@ -267,12 +266,9 @@ void drawSection(BodyCanvas& canvas, const Skeleton& s, const std::vector<Clothi
     }
 }
 
-void Skeleton::draw(sf::RenderTarget* target, const std::vector<Clothing>& clothes, float look) const {
-    BodyCanvas canvas(target != nullptr ? *target : static_cast<sf::RenderTarget&>(g::video));
+void Skeleton::draw(sf::RenderTarget& target, const Camera& camera, const std::vector<Clothing>& clothes,
+                    float look) const {
+    BodyCanvas canvas(target, camera);
     for (const int section : order)
         drawSection(canvas, *this, clothes, section, look);
-}
-
-void Skeleton::draw(const std::vector<Clothing>& clothes, float look) const {
-    draw(nullptr, clothes, look);
 }

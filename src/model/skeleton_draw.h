@@ -2,10 +2,10 @@
 // The body drawing of a skeleton, part by part. Each part is stretched between joints once per
 // clothing item; the first item (the skin) decides whether a part is drawn at all and is the
 // size every other item's texture is scaled against. Points are world coordinates and reach
-// the target through the global camera, sized to the target so render textures work too.
+// the target through the camera given, sized to the target so render textures work too.
 
-#include "app/math.h"
 #include "model/quad_batch.h"
+#include "platform/math.h"
 
 #include <vector>
 
@@ -18,7 +18,7 @@ class Skeleton;
 // Where body quads go: a batch on a target, and the world-to-pixel mapping for that target.
 class BodyCanvas {
 public:
-    explicit BodyCanvas(sf::RenderTarget& target);
+    BodyCanvas(sf::RenderTarget& target, const Camera& camera);
 
     Vector2 toScreen(Vector2 world) const { return camera.getScreen(world, size); }
 

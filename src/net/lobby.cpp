@@ -1,6 +1,6 @@
 #include "net/lobby.h"
 
-#include "app/globals.h"
+#include "services/save.h"
 
 #include <curl/curl.h>
 

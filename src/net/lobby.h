@@ -52,7 +52,4 @@ bool leaveRoom(int code);
 // On success replaces `room` with the service's view of room `room.code`.
 bool statusRoom(Room& room);
 
-// The browser screen, defined with the screen itself (lobby_browser.cpp).
-Room run(Player::Config config);
-
 } // namespace Lobby

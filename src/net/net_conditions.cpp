@@ -1,6 +1,6 @@
 #include "net/net_conditions.h"
 
-#include "services/file_io.h"
+#include "platform/file_io.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,8 +1,12 @@
 #include "net/net_game.h"
 
-#include "app/globals.h"
+#include "input/input_interpreter.h"
+#include "input/seat_input.h"
 #include "net/net_conditions.h"
 #include "net/net_tools.h"
+#include "services/audio.h"
+#include "services/render_instance.h"
+#include "services/save.h"
 
 #include <SFML/System/Clock.hpp>
 #include <SFML/System/Sleep.hpp>
@@ -110,7 +114,7 @@ private:
 };
 } // namespace
 
-bool NetGame::run(Lobby::Room room) {
+bool NetGame::prepare(Lobby::Room room) {
     std::vector<std::string> remotes;
     for (int i = 0; i < room.player_count && i < 4; i++)
         if (!room.player_data[static_cast<size_t>(i)].remote.empty())
@@ -123,8 +127,6 @@ bool NetGame::run(Lobby::Room room) {
         close();
         return false;
     }
-    loop();
-    close();
     return true;
 }
 
@@ -170,7 +172,7 @@ bool NetGame::start(Lobby::Room room) {
             return false;
         }
     }
-    game.init(room.player_count, 3, 99);
+    game.init(room.player_count);
     frameCount = 0;
     doneFrame = -1;
     running = false;
@@ -198,24 +200,19 @@ bool NetGame::makePlayer(const Lobby::Room& room, int slot, GGPOPlayer& player) 
     return true;
 }
 
-bool NetGame::loop() {
-    while (g::video.isOpen()) {
-        g::input.pollEvents();
-        GGPOErrorCode result = GGPO_OK;
-        for (int i = 0; i < game.playerCount; i++) {
-            if (game.players[i].seat < 0) continue;
-            uint32_t word = game.players[i].readInput().toWord();
-            result = ggpo_add_local_input(ggpo, handle[i], &word, InputSize);
-        }
-        // While the peers are still synchronising, or too far behind, the match waits.
-        if (result == GGPO_OK) advanceFrame(0);
-        g::video.clear();
-        game.draw();
-        g::video.display();
-        if (finished()) return true;
-        ggpo_idle(ggpo, 16);
+void NetGame::step() {
+    GGPOErrorCode result = GGPO_OK;
+    for (int i = 0; i < game.playerCount; i++) {
+        if (game.players[i].seat < 0) continue;
+        uint32_t word = SeatInput::read(game.players[i].seat).toWord();
+        result = ggpo_add_local_input(ggpo, handle[i], &word, InputSize);
     }
-    return true;
+    // While the peers are still synchronising, or too far behind, the match waits.
+    if (result == GGPO_OK) advanceFrame(0);
+}
+
+void NetGame::idle() {
+    ggpo_idle(ggpo, 16);
 }
 
 bool NetGame::finished() {

@@ -5,10 +5,10 @@
 // guess. The callbacks are plain C function pointers, so the session state is the class's own
 // static state, shared by every online match of the run.
 
-#include "app/math.h"
 #include "fight/game_state.h"
 #include "net/lobby.h"
 #include "net/rollback/rollback.h"
+#include "platform/math.h"
 
 #include <cstdint>
 
@@ -27,10 +27,15 @@ public:
     static GGPOPlayerHandle handle[4];
     static Game game;
 
-    // Plays one online match of a full room; false when a check or the session start failed.
-    static bool run(Lobby::Room room);
+    // Checks that every peer of a full room is reachable and has the same move data, then starts
+    // the session; false when a check or the start failed (the session is closed again then).
+    static bool prepare(Lobby::Room room);
     static bool start(Lobby::Room room);
-    static bool loop();
+    // One frame of the match: this machine's fighters' buttons go to the session, and the match
+    // steps when the session has every input.
+    static void step();
+    // Lets the session send and receive between frames.
+    static void idle();
     static bool close();
 
     // The session's callbacks.

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <string_view>
 #include <thread>
 
 namespace {
@@ -55,21 +56,28 @@ bool punch(udp::Socket& socket, const std::string& remote, const udp::Address& a
 }
 } // namespace
 
+int pickMatchPort() {
+    udp::Socket socket;
+    if (!socket.bind(udp::Address::any(0))) return 0;
+    return socket.localAddress().port();
+}
+
 std::optional<udp::Address> parseRemote(const std::string& remote) {
-    // Only digits, dots and the colon: the pattern below would also take signs and blanks.
-    if (remote.find_first_not_of("0123456789.:") != std::string::npos) return std::nullopt;
-    int a = 0, b = 0, c = 0, d = 0, port = 0, consumed = 0;
-    if (std::sscanf(remote.c_str(), "%d.%d.%d.%d:%d%n", &a, &b, &c, &d, &port, &consumed) != 5)
+    // The address is read by the socket layer's one parser; the port is digits only, in range.
+    const size_t colon = remote.find(':');
+    if (colon == std::string::npos) return std::nullopt;
+    const std::string_view digits = std::string_view(remote).substr(colon + 1);
+    if (digits.empty() || digits.size() > 5 ||
+        digits.find_first_not_of("0123456789") != std::string_view::npos)
         return std::nullopt;
-    // Nothing may follow the port, and every number must be in range.
-    if (static_cast<size_t>(consumed) != remote.size()) return std::nullopt;
-    for (const int octet : {a, b, c, d})
-        if (octet < 0 || octet > 255) return std::nullopt;
+    int port = 0;
+    for (const char c : digits)
+        port = port * 10 + (c - '0');
     if (port < 1 || port > 65535) return std::nullopt;
-    char dotted[16];
-    std::snprintf(dotted, sizeof dotted, "%d.%d.%d.%d", a, b, c, d);
     udp::Address address;
-    if (!udp::Address::fromText(dotted, static_cast<uint16_t>(port), &address)) return std::nullopt;
+    if (!udp::Address::fromText(std::string_view(remote).substr(0, colon), static_cast<uint16_t>(port),
+                                &address))
+        return std::nullopt;
     return address;
 }
 

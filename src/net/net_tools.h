@@ -11,6 +11,11 @@
 #include <string>
 #include <vector>
 
+// A UDP port that no socket of this machine holds now, chosen by the system: the match port of
+// this game's online session (two games on one machine never draw the same one). 0 when no socket
+// could be opened.
+int pickMatchPort();
+
 // Sends "ECHO" to every remote of the room and waits for a datagram from each, ten attempts half a
 // second apart per remote. "localhost" (this peer) and "" (an empty slot) count as reached.
 bool verify_UDP_hole_punch(int port, std::vector<std::string> remotes);

@@ -78,3 +78,8 @@ bool AudioManager::firstHearing(const void* key) {
     current->started.push_back(key);
     return true;
 }
+
+namespace g {
+ServiceSlot<AudioManager> audioSlot;
+AudioManager& audio = audioSlot.object();
+} // namespace g

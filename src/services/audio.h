@@ -6,6 +6,8 @@
 // manager remembers what each match frame started, so a frame simulated again starts only what
 // it had not started the first time: every sound and music start is heard once per frame.
 
+#include "platform/service_slot.h"
+
 #include <SFML/Audio/Sound.hpp>
 #include <SFML/Audio/SoundBuffer.hpp>
 
@@ -49,3 +51,8 @@ private:
     // False when the frame being simulated already started this buffer as often as it asks now.
     bool firstHearing(const void* key);
 };
+
+namespace g {
+extern ServiceSlot<AudioManager> audioSlot;
+extern AudioManager& audio;
+} // namespace g

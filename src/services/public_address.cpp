@@ -1,6 +1,6 @@
 #include "services/public_address.h"
 
-#include "services/file_io.h"
+#include "platform/file_io.h"
 
 #include <curl/curl.h>
 

@@ -1,11 +1,9 @@
 #include "services/save.h"
 
-#include "services/file_io.h"
-#include "services/public_address.h"
+#include "platform/file_io.h"
 
 #include <algorithm>
 #include <cstdlib>
-#include <ctime>
 #include <iostream>
 #include <system_error>
 #include <type_traits>
@@ -73,7 +71,7 @@ bool loadAnimation(Animation& animation, const fs::path& file, std::string& why)
 }
 bool loadClothing(Clothing& clothing, const fs::path& directory, std::string& why) {
     why = "holds none of the part pictures";
-    return clothing.loadFromFile(directory);
+    return clothing.loadFromFile(directory, [](const fs::path& part) { return g::save.getTexture(part); });
 }
 
 // Loads every entry of a data folder through `get`, saying on standard error which entries
@@ -133,7 +131,6 @@ T* SaveManager::lookUp(std::map<std::string, std::unique_ptr<T>>& cache, const f
 }
 
 SaveManager::SaveManager() {
-    std::srand(static_cast<unsigned>(std::time(nullptr)));
     loadData();
     for (int seat = 0; seat < static_cast<int>(buttonConfigs.size()); seat++)
         getButtonConfig(seat);
@@ -141,12 +138,6 @@ SaveManager::SaveManager() {
         loadPlayerConfig(slot);
     loadServerList();
     loadVideoConfig();
-    port = 50000 + std::rand() % 1000;
-
-    AddressRequest request;
-    request.url = readAddressServiceUrl("save/addressService");
-    // An empty setting turns the look-up off.
-    if (!request.url.empty()) networkAddress = fetchPublicAddress(request);
 }
 
 SaveManager::~SaveManager() = default;
@@ -243,10 +234,11 @@ void SaveManager::loadPlayerConfig(int slot) {
         reportFileProblem(slotFile(slot), problem + "; the slot keeps its fighter");
 }
 
-void SaveManager::savePlayerConfig(int slot, PlayerConfig config) {
-    if (slot < 0 || slot >= static_cast<int>(playerConfigs.size())) return;
+bool SaveManager::savePlayerConfig(int slot, PlayerConfig config) {
+    if (slot < 0 || slot >= static_cast<int>(playerConfigs.size())) return false;
+    if (!config.saveToFile(slotFile(slot))) return false;
     playerConfigs[slot] = std::move(config);
-    playerConfigs[slot].saveToFile(slotFile(slot));
+    return true;
 }
 
 PlayerConfig SaveManager::getPlayerConfig(int slot) const {
@@ -284,3 +276,8 @@ std::string SaveManager::getNetworkAddress() const {
 int SaveManager::getPort() const {
     return port;
 }
+
+namespace g {
+ServiceSlot<SaveManager> saveSlot;
+SaveManager& save = saveSlot.object();
+} // namespace g

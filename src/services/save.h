@@ -5,10 +5,11 @@
 // loaded asset or nothing: look-ups never pile up copies. Files it skips are named on standard
 // error with the reason.
 
-#include "fight/player_config.h"
-#include "input/button.h"
 #include "model/animation.h"
+#include "model/button.h"
 #include "model/clothing.h"
+#include "model/player_config.h"
+#include "platform/service_slot.h"
 
 #include <SFML/Audio/SoundBuffer.hpp>
 #include <SFML/Graphics/Font.hpp>
@@ -36,6 +37,7 @@ public:
     std::array<PlayerConfig, 30> playerConfigs;
     std::vector<std::string> serverList;
     std::string networkAddress;
+    // The match port: 0 until online play first needs one (see pickMatchPort).
     int32_t port = 0;
 
     // Video settings, kept in save/video.json.
@@ -43,6 +45,11 @@ public:
     int32_t height = 0;
     int32_t displayMode = 2;
     bool vsync = true;
+
+    // getAnimation as a function, for the fighter's price.
+    const PlayerConfig::AnimationSource animationSource = [this](const std::string& name) {
+        return getAnimation(name);
+    };
 
     SaveManager();
     ~SaveManager();
@@ -74,7 +81,9 @@ public:
 
     // Saved fighters in slots 0 to 29.
     void loadPlayerConfig(int slot);
-    void savePlayerConfig(int slot, PlayerConfig config);
+    // Writes the slot's file and takes the fighter for this run. False when the file could not be
+    // written: the slot then keeps what the disk still holds.
+    bool savePlayerConfig(int slot, PlayerConfig config);
     PlayerConfig getPlayerConfig(int slot) const;
 
     void loadVideoConfig();
@@ -111,3 +120,8 @@ private:
     T* lookUp(std::map<std::string, std::unique_ptr<T>>& cache, const std::filesystem::path& path,
               const char* folder, Load load, std::string* problem = nullptr);
 };
+
+namespace g {
+extern ServiceSlot<SaveManager> saveSlot;
+extern SaveManager& save;
+} // namespace g

@@ -1,6 +1,6 @@
 // The store's settings: the four seats' button bindings and the video settings.
-#include "services/file_io.h"
-#include "services/json_fields.h"
+#include "platform/file_io.h"
+#include "platform/json_fields.h"
 #include "services/save.h"
 
 #include <SFML/Window/VideoMode.hpp>
@@ -22,19 +22,6 @@ std::string seatFile(int seat) {
     return "save/input" + std::to_string(seat) + ".json";
 }
 
-Button::Config defaultBindings(int seat) {
-    Button::Config config;
-    if (seat == 0) {
-        config.index = 8;
-        const int keys[Button::Total] = {22, 18, 0, 3, 20, 9, 8, 14, 48};
-        std::copy(std::begin(keys), std::end(keys), config.button);
-    } else if (seat == 1) {
-        config.index = 8;
-        const int keys[Button::Total] = {73, 74, 71, 72, 79, 76, 80, 81, 58};
-        std::copy(std::begin(keys), std::end(keys), config.button);
-    }
-    return config;
-}
 } // namespace
 
 SaveManager::FileStamp SaveManager::stampOf(const std::filesystem::path& path) {
@@ -53,7 +40,7 @@ void SaveManager::loadButtonConfig(int seat) {
     if (seat < 0 || seat >= Seats) return;
     // Taken before reading: a change made while the file is read is seen next time.
     seatStamps[seat] = stampOf(seatFile(seat));
-    if (seat <= 1) buttonConfigs[seat] = defaultBindings(seat);
+    if (seat <= 1) buttonConfigs[seat] = Button::defaultConfig(seat);
     std::string problem;
     if (!buttonConfigs[seat].loadFromFile(seatFile(seat), &problem) && !problem.empty())
         reportFileProblem(seatFile(seat), problem + "; the seat keeps its default bindings");

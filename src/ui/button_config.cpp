@@ -1,6 +1,9 @@
 #include "ui/button_config.h"
 
-#include "app/globals.h"
+#include "input/input_interpreter.h"
+#include "services/render_instance.h"
+#include "services/save.h"
+#include "ui/frame_loop.h"
 #include "ui/input_widgets.h"
 #include "ui/menu.h"
 #include "ui/options.h"
@@ -113,10 +116,5 @@ ButtonConfig::Step ButtonConfig::frame() {
 
 void ButtonConfig::run() {
     ButtonConfig screen;
-    while (g::video.isOpen()) {
-        g::input.pollEvents();
-        g::video.clear();
-        if (screen.frame() == Step::Leave) return;
-        g::video.display();
-    }
+    FrameLoop::run([&screen] { return screen.frame() == Step::Stay; });
 }

@@ -3,8 +3,8 @@
 // bindings and its own waits, so four players can set up at the same time. Every change is
 // written to the seat's bindings file at once.
 
-#include "app/math.h"
-#include "input/button.h"
+#include "model/button.h"
+#include "platform/math.h"
 #include "ui/menu.h"
 
 #include <SFML/System/Vector2.hpp>

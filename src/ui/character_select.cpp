@@ -1,6 +1,10 @@
 #include "ui/character_select.h"
 
-#include "app/globals.h"
+#include "input/input_interpreter.h"
+#include "services/audio.h"
+#include "services/render_instance.h"
+#include "services/save.h"
+#include "ui/frame_loop.h"
 #include "ui/options.h"
 
 #include <SFML/Window/Event.hpp>
@@ -31,22 +35,14 @@ std::vector<Player::Config> CharacterSelect::run(int players) {
     if (sf::Sound* music = g::audio.playMusic(g::save.getMusic("Leaving Home"))) music->setLoop(true);
     CharacterSelect screen(players);
     std::vector<Player::Config> confirmed;
-    while (g::video.isOpen()) {
-        // The creators use no Dear ImGui widgets: events go to the game only.
-        g::input.prepEvents();
-        sf::Event event;
-        while (g::video.pollEvent(event))
-            g::input.processEvent(event);
-        g::video.clear();
-        switch (screen.frame(confirmed)) {
-        case Step::Cancelled:
-            return {};
-        case Step::AllReady:
-            return confirmed;
-        case Step::Waiting:
-            break;
-        }
-        g::video.display();
-    }
+    Step step = Step::Waiting;
+    // The creators use no Dear ImGui widgets: events go to the game only.
+    FrameLoop::run(
+        [&] {
+            step = screen.frame(confirmed);
+            return step == Step::Waiting;
+        },
+        FrameLoop::Events::GameOnly);
+    if (step == Step::AllReady) return confirmed;
     return {};
 }

@@ -2,8 +2,8 @@
 // moving to the next screen. The option lists and the drawings live in files of their own.
 #include "ui/creator.h"
 
-#include "app/globals.h"
-#include "services/file_io.h"
+#include "input/seat_input.h"
+#include "services/save.h"
 #include "ui/creator_tools.h"
 #include "ui/input_widgets.h"
 
@@ -80,7 +80,7 @@ int Creator::widgetPlayer() const {
 
 void Creator::updateTestMode() {
     fighter.state.position.x = 0;
-    fighter.input = fighter.readInput();
+    fighter.input = SeatInput::read(fighter.seat);
     advance();
     const Rectangle bounds = fighter.getRealBoundingBox();
     Menu::renderPlayer(fighter, bounds, getDiv());
@@ -120,7 +120,7 @@ void Creator::updateModify() {
 }
 
 void Creator::runCommand(int id) {
-    const bool withinBudget = fighter.config.calculatePoints() <= PointBudget;
+    const bool withinBudget = fighter.config.calculatePoints(g::save.animationSource) <= PointBudget;
     switch (id) {
     case Confirm:
         if (withinBudget) {
@@ -153,16 +153,7 @@ void Creator::runCommand(int id) {
 
 bool Creator::saveToSlot() {
     if (saveSlot < 0 || saveSlot >= SlotCount) return false;
-    const Player::Config previous = g::save.getPlayerConfig(saveSlot);
-    const std::string text = fighter.config.saveToText();
-    g::save.savePlayerConfig(saveSlot, fighter.config);
-    // The store's write replaces the file whole or not at all, but does not say which: the file
-    // itself tells. On failure the store must keep what the disk still holds, or the grid would
-    // show an unsaved fighter as saved.
-    const std::optional<std::string> written = readWholeFile(CreatorTools::slotFile(saveSlot));
-    if (written && *written == text) return true;
-    g::save.playerConfigs[saveSlot] = previous;
-    return false;
+    return g::save.savePlayerConfig(saveSlot, fighter.config);
 }
 
 void Creator::updateEditMoves() {

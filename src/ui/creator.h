@@ -5,8 +5,8 @@
 // draws in one call per frame; everything it remembers lives in these public fields so that the
 // character select can keep creators by value in a vector.
 
-#include "app/math.h"
 #include "fight/player.h"
+#include "platform/math.h"
 #include "ui/menu.h"
 
 #include <cstdint>

@@ -2,7 +2,8 @@
 // and the frame data of the fighter's current move.
 #include "ui/creator.h"
 
-#include "app/globals.h"
+#include "services/render_instance.h"
+#include "services/save.h"
 #include "ui/creator_tools.h"
 
 #include <SFML/Graphics/RectangleShape.hpp>
@@ -54,8 +55,8 @@ sf::Color cellColour(int cell, int before, int now, sf::Uint8 pulse) {
 
 void Creator::drawPlayerPoints(Rectangle rect) const {
     const Rectangle bar{rect.x + 16, rect.y + rect.h - 48, rect.w - 32, 32};
-    const int before = backup.calculatePoints();
-    const int now = fighter.config.calculatePoints();
+    const int before = backup.calculatePoints(g::save.animationSource);
+    const int now = fighter.config.calculatePoints(g::save.animationSource);
     const double t = static_cast<double>(timeSource());
     const auto pulse =
         static_cast<sf::Uint8>(static_cast<int>(150 + 100 * std::sin(std::numbers::pi * t / 720)));

@@ -2,7 +2,7 @@
 // working configuration, so that they never show a stale fighter.
 #include "ui/creator.h"
 
-#include "app/globals.h"
+#include "services/save.h"
 #include "ui/creator_tools.h"
 
 #include <string>

@@ -1,6 +1,8 @@
 #include "ui/creator_tools.h"
 
-#include "app/globals.h"
+#include "input/input_interpreter.h"
+#include "services/audio.h"
+#include "services/save.h"
 
 namespace CreatorTools {
 namespace {
@@ -51,10 +53,6 @@ std::string textAt(const std::vector<std::string>& texts, int index) {
 
 void playSound(const char* name) {
     g::audio.playSound(g::save.getSound(name), false);
-}
-
-std::string slotFile(int slot) {
-    return "save/player" + std::to_string(slot) + ".json";
 }
 
 int loopFrame(int64_t t, int frameCount) {

@@ -31,8 +31,6 @@ int idAt(const std::vector<int>& ids, int index);
 std::string textAt(const std::vector<std::string>& texts, int index);
 
 void playSound(const char* name);
-// The file the store writes a fighter slot to.
-std::string slotFile(int slot);
 // The frame shown at time t of a looping preview: one animation frame per 17 ms.
 int loopFrame(int64_t t, int frameCount);
 } // namespace CreatorTools

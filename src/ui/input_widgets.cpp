@@ -1,8 +1,11 @@
 // The motion recorder, the button waits, the colour picker and the on-screen keyboard.
 #include "ui/input_widgets.h"
 
-#include "app/globals.h"
 #include "fight/player.h"
+#include "input/input_interpreter.h"
+#include "input/seat_input.h"
+#include "services/render_instance.h"
+#include "services/save.h"
 #include "ui/menu.h"
 #include "ui/menu_memory.h"
 
@@ -141,7 +144,7 @@ int Motion(std::string* motion, int player, Rectangle area) {
 
     Player fighter;
     fighter.seat = player;
-    fighter.state.inputHistory[0] = fighter.readInput();
+    fighter.state.inputHistory[0] = SeatInput::read(fighter.seat);
     const Button::Config bindings = g::save.getButtonConfig(player);
     *motion += directionOf(fighter, bindings);
     *motion += buttonsOf(fighter.state.inputHistory[0]);

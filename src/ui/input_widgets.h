@@ -4,7 +4,7 @@
 // widgets: called once per frame, the caller owns the edited value, results 0 (chosen or
 // finished), 1 (back) and 2 (still open), memory kept per player index.
 
-#include "app/math.h"
+#include "platform/math.h"
 
 #include <SFML/Graphics/Color.hpp>
 

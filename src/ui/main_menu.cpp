@@ -1,10 +1,14 @@
 #include "ui/main_menu.h"
 
-#include "app/globals.h"
-#include "fight/local_game.h"
-#include "net/lobby.h"
-#include "net/net_game.h"
+#include "input/input_interpreter.h"
+#include "net/net_tools.h"
+#include "services/render_instance.h"
+#include "services/save.h"
 #include "ui/character_select.h"
+#include "ui/frame_loop.h"
+#include "ui/lobby_browser.h"
+#include "ui/local_game.h"
+#include "ui/net_game_screen.h"
 #include "ui/options.h"
 
 namespace {
@@ -29,8 +33,10 @@ int MainMenu::hover = 0;
 void MainMenu::netPlay() {
     const std::vector<Player::Config> configs = CharacterSelect::run(1);
     if (configs.size() != 1) return;
+    // Drawn now, when online play needs it, and kept for the lobby and the match.
+    if (g::save.port == 0) g::save.port = pickMatchPort();
     const Lobby::Room room = Lobby::run(configs[0]);
-    if (room.good()) NetGame::run(room);
+    if (room.good()) NetGameScreen::run(room);
 }
 
 int MainMenu::frame() {
@@ -65,11 +71,9 @@ void MainMenu::act(int id) {
 }
 
 void MainMenu::run() {
-    while (g::video.isOpen()) {
-        g::input.pollEvents();
-        g::video.clear();
+    FrameLoop::run([] {
         const int chosen = frame();
         if (chosen >= 0) act(chosen);
-        g::video.display();
-    }
+        return true;
+    });
 }

@@ -1,7 +1,10 @@
 // The option record, selection cycling and the list and table navigator.
 #include "ui/menu.h"
 
-#include "app/globals.h"
+#include "input/input_interpreter.h"
+#include "services/audio.h"
+#include "services/render_instance.h"
+#include "services/save.h"
 #include "ui/menu_draw.h"
 #include "ui/menu_memory.h"
 
@@ -133,7 +136,7 @@ float easeScroll(float scroll, float target) {
 // Shows the content rectangle (area moved down by the scroll) inside area and nowhere else.
 void clipTo(Rectangle area, float scroll) {
     sf::View view(sf::FloatRect(area.x, area.y + scroll, area.w, area.h));
-    const Rectangle ratio = area.getScreenRatio();
+    const Rectangle ratio = area.getScreenRatio(g::video.pixelSize());
     view.setViewport(sf::FloatRect(ratio.x, ratio.y, ratio.w, ratio.h));
     g::video.setView(view);
 }

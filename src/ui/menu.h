@@ -5,8 +5,8 @@
 // owns the edited value. The little memory a widget keeps between frames is kept per player
 // index (0 to 3), because up to four players' widgets run side by side in one frame.
 
-#include "app/math.h"
 #include "fight/player.h"
+#include "platform/math.h"
 
 #include <SFML/Graphics/Color.hpp>
 

@@ -1,8 +1,9 @@
 // Fitted text and the live fighter preview.
 #include "ui/menu_draw.h"
 
-#include "app/globals.h"
 #include "fight/game_tools.h"
+#include "services/render_instance.h"
+#include "services/save.h"
 #include "ui/menu.h"
 
 #include <SFML/Graphics/Image.hpp>
@@ -295,8 +296,8 @@ void fillQuad(sf::RenderTarget& target, Rectangle r, sf::Color colour) {
 
 // Sky, ground and fighter, drawn through a view that squeezes the target's full pixel space into
 // its top-left `region`, so the body drawing maps the camera onto the target as usual.
-void renderScene(sf::RenderTexture& target, const Skeleton& skeleton, const std::vector<Clothing>& clothes,
-                 float look, sf::Vector2u region) {
+void renderScene(sf::RenderTexture& target, const Camera& camera, const Skeleton& skeleton,
+                 const std::vector<Clothing>& clothes, float look, sf::Vector2u region) {
     const sf::Vector2u size = target.getSize();
     const Vector2 pixels(static_cast<float>(size.x), static_cast<float>(size.y));
     sf::View view(sf::FloatRect(0, 0, pixels.x, pixels.y));
@@ -306,8 +307,8 @@ void renderScene(sf::RenderTexture& target, const Skeleton& skeleton, const std:
     fillQuad(target, {0, 0, pixels.x, pixels.y}, Sky);
     // The ground reaches far past the picture; cut it to the picture rather than leave the
     // renderer to clip a quad thousands of pixels wide.
-    fillQuad(target, clipped(g::video.camera.getScreen(GroundBounds, pixels), pixels), Ground);
-    skeleton.draw(&target, clothes, look);
+    fillQuad(target, clipped(camera.getScreen(GroundBounds, pixels), pixels), Ground);
+    skeleton.draw(target, camera, clothes, look);
     target.display();
 }
 } // namespace
@@ -351,7 +352,8 @@ void drawPreview(sf::RenderTarget& target, Player& fighter, Rectangle frame, Rec
     if (!finite(frame) || !finite(cell) || !(cell.w > 0 && cell.h > 0)) return;
     const Rectangle world = previewCamera(frame, cell);
     if (!(world.w > 0 && world.h > 0) || !finite(world)) return;
-    g::video.camera = Camera{world.x, world.y, world.w, world.h};
+    // The preview's own view of the world; the match camera is left alone.
+    const Camera camera{world.x, world.y, world.w, world.h};
 
     // The cell's own size in pixels, within what a texture may hold.
     const float largest = static_cast<float>(sf::Texture::getMaximumSize());
@@ -366,8 +368,9 @@ void drawPreview(sf::RenderTarget& target, Player& fighter, Rectangle frame, Rec
     if (!picture) {
         sf::RenderTexture* offscreen = canvas().fit(region.x, region.y);
         if (offscreen == nullptr) return;
-        renderScene(*offscreen, skeleton, fighter.clothing, look, region);
-        if (cache().missedBefore(key)) picture = cache().store(std::move(key), offscreen->getTexture(), region);
+        renderScene(*offscreen, camera, skeleton, fighter.clothing, look, region);
+        if (cache().missedBefore(key))
+            picture = cache().store(std::move(key), offscreen->getTexture(), region);
         if (!picture) picture = PreviewCache::Picture{&offscreen->getTexture(), {0, 0}};
     }
 

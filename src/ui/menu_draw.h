@@ -3,8 +3,8 @@
 // draws its previews through here so that it neither copies its fighters nor re-creates the
 // shared off-screen target for each of them.
 
-#include "app/math.h"
 #include "fight/player.h"
+#include "platform/math.h"
 
 #include <SFML/Graphics/Color.hpp>
 

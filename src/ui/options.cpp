@@ -1,7 +1,9 @@
 #include "ui/options.h"
 
-#include "app/globals.h"
+#include "input/input_interpreter.h"
+#include "services/render_instance.h"
 #include "ui/button_config.h"
+#include "ui/frame_loop.h"
 #include "ui/menu.h"
 #include "ui/video_config.h"
 
@@ -11,7 +13,7 @@
 
 namespace {
 enum Entry { Video = 0, Controllers = 1, Back = 3 };
-constexpr int Keyboard = 8;
+constexpr int Keyboard = ControllerSlot::Keyboard;
 } // namespace
 
 bool Options::escapePressed() {
@@ -20,9 +22,7 @@ bool Options::escapePressed() {
 
 void Options::run() {
     int selection = 0;
-    while (g::video.isOpen()) {
-        g::input.pollEvents();
-        g::video.clear();
+    FrameLoop::run([&selection] {
         const std::vector<Menu::Option> options = {
             Menu::Option(Video, "Video Settings", "Anton-Regular"),
             Menu::Option(Controllers, "Controller Settings", "Anton-Regular"),
@@ -33,13 +33,13 @@ void Options::run() {
         const int result = Menu::Table(
             options, 1, true, &selection, 0,
             Rectangle{0, 0, static_cast<float>(size.x), static_cast<float>(size.y)}, Menu::fontHeight);
-        if (result == 1 || escapePressed()) return;
+        if (result == 1 || escapePressed()) return false;
         if (result == 0) {
             const int id = options[static_cast<size_t>(selection)].id;
-            if (id == Back) return;
+            if (id == Back) return false;
             if (id == Video) VideoConfig::run();
             if (id == Controllers) ButtonConfig::run();
         }
-        g::video.display();
-    }
+        return true;
+    });
 }

@@ -1,7 +1,9 @@
 #include "ui/video_config.h"
 
-#include "app/globals.h"
-#include "app/render_instance.h"
+#include "input/input_interpreter.h"
+#include "services/render_instance.h"
+#include "services/save.h"
+#include "ui/frame_loop.h"
 #include "ui/menu.h"
 #include "ui/options.h"
 
@@ -104,10 +106,5 @@ VideoConfig::Step VideoConfig::frame() {
 
 void VideoConfig::run() {
     VideoConfig screen(sf::VideoMode::getFullscreenModes());
-    while (g::video.isOpen()) {
-        g::input.pollEvents();
-        g::video.clear();
-        if (screen.frame() == Step::Leave) return;
-        g::video.display();
-    }
+    FrameLoop::run([&screen] { return screen.frame() == Step::Stay; });
 }

@@ -2,8 +2,8 @@
 // The video settings screen: resolution, display mode and v-sync, edited in the store and put
 // into effect by Apply, which writes save/video.json and re-creates the window.
 
-#include "app/math.h"
-#include "input/button.h"
+#include "model/button.h"
+#include "platform/math.h"
 
 #include <SFML/Window/VideoMode.hpp>
 

@@ -3,10 +3,12 @@
 // when its motion is typed on the seat's keys, and every attack lands on an opponent standing at
 // its range.
 
-#include "app/globals.h"
 #include "data/shipped_data.h"
 #include "fight/game_state.h"
+#include "input/input_interpreter.h"
+#include "input/seat_input.h"
 #include "model/move.h"
+#include "services/save.h"
 
 #include <SFML/Window/Event.hpp>
 #include <gtest/gtest.h>
@@ -27,7 +29,7 @@ TEST_F(ReadyMadeFighters, FitTheBudgetAndTheirSlots) {
     const std::regex keypad("[1-9]*[ABCDP](\\+[ABCDP])*");
     for (std::size_t i = 0; i < roster.size(); ++i) {
         const PlayerConfig& c = roster[i];
-        EXPECT_LE(c.calculatePoints(), 30) << "fighter " << i;
+        EXPECT_LE(c.calculatePoints(g::save.animationSource), 30) << "fighter " << i;
         for (int slot = 0; slot < Move::Total; ++slot) {
             const std::string& name = c.moves[slot];
             if (slot < Move::Custom00) {
@@ -77,7 +79,7 @@ public:
         for (int b : down)
             if (!held.count(b)) send(sf::Event::KeyPressed, b);
         held = down;
-        game.players[0].input = game.players[0].readInput();
+        game.players[0].input = SeatInput::read(game.players[0].seat);
         game.advanceFrame();
     }
 

@@ -2,7 +2,6 @@
 // can be hit, neutral moves can be cancelled into attacks, the knock-down fits the simulation's
 // frame limits, sounds exist, and the frame data reads like a fighting game's.
 
-#include "app/globals.h"
 #include "data/shipped_data.h"
 #include "model/animation.h"
 #include "model/move.h"

@@ -3,11 +3,11 @@
 // the set-up assembles into runtime/ of the checkout. A missing data set is a failure, never a
 // skip: the game must start with its own content.
 
-#include "app/globals.h"
 #include "fight/player.h"
-#include "fight/player_config.h"
 #include "model/animation.h"
 #include "model/move.h"
+#include "model/player_config.h"
+#include "services/save.h"
 #include "support/store_workdir.h"
 
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 // Programs that the end-to-end tests start and stop: a process group per program, in a folder of
 // its own, its output in a log, and every wait with a limit.
 
+#include "support/free_port.h"
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -100,21 +101,6 @@ inline void stop(pid_t pid) {
     if (waitExit(pid, 5s) != -1) return;
     kill(-pid, SIGKILL);
     waitExit(pid, 10s);
-}
-
-// A free loopback port as the system hands it out.
-inline int freePort(bool udp) {
-    const int fd = socket(AF_INET, udp ? SOCK_DGRAM : SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    int port = 0;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0)
-        port = ntohs(address.sin_port);
-    close(fd);
-    return port;
 }
 
 // Waits until `done` holds, checking every 100 ms up to `limit`.

@@ -1,4 +1,5 @@
 #include "data/shipped_data.h"
+#include "services/save.h"
 #include "support/sim_fixture.h"
 
 #include <algorithm>

@@ -2,10 +2,11 @@
 // moves give the move the player meant, sweeps knock down low, and a knock-out leaves the loser
 // in view. Each case plays a mirror match of a shipped fighter and reads what comes out.
 
-#include "app/globals.h"
 #include "data/shipped_data.h"
 #include "fight/game_state.h"
 #include "model/move.h"
+#include "services/render_instance.h"
+#include "services/save.h"
 #include "support/sim_fixture.h"
 
 #include <gtest/gtest.h>

@@ -2,9 +2,10 @@
 // neither body sinks into the other's torso, a guarding fist may touch its edge, and a strike
 // thrown there ends on the opponent's body instead of coming out of its back.
 
-#include "app/globals.h"
 #include "data/shipped_data.h"
 #include "fight/game_state.h"
+#include "services/render_instance.h"
+#include "services/save.h"
 
 #include <SFML/Graphics/Image.hpp>
 #include <SFML/Graphics/RenderTexture.hpp>
@@ -68,7 +69,7 @@ std::vector<bool> coverage(const Skeleton& s, const std::vector<Clothing>& cloth
         EXPECT_TRUE(target.create(Width, Height));
     }
     target.clear(sf::Color::Transparent);
-    s.draw(&target, clothes, look);
+    s.draw(target, g::video.camera, clothes, look);
     target.display();
     const sf::Image image = target.getTexture().copyToImage();
     const sf::Uint8* rgba = image.getPixelsPtr();
@@ -87,7 +88,7 @@ void saveShot(const std::string& name, Player& a, Player& b) {
     ASSERT_TRUE(target.create(Width, Height));
     target.clear(sf::Color(90, 105, 125));
     for (Player* p : {&b, &a})
-        p->getSkeleton().draw(&target, p->clothing, p->state.lookAngle);
+        p->getSkeleton().draw(target, g::video.camera, p->clothing, p->state.lookAngle);
     target.display();
     target.getTexture().copyToImage().saveToFile(std::string(dir) + "/" + name + ".png");
 }

@@ -1,7 +1,8 @@
-#include "app/globals.h"
 #include "fight/game_state.h"
 #include "fight/game_tools.h"
 #include "model/clothing.h"
+#include "services/render_instance.h"
+#include "services/save.h"
 #include "support/sim_fixture.h"
 
 #include <SFML/Graphics/Font.hpp>
@@ -103,8 +104,9 @@ TEST(MatchTextTest, CaptionAndClockFollowTheRoundTimeline) {
     }
 }
 
-// Each caption is called once as it first shows, also when a rollback loads an earlier snapshot
-// and the same frames are drawn again; drawing leaves the snapshot's bytes alone.
+// Each caption is called once as it first shows (the step calls the announcer), also when a
+// rollback loads an earlier snapshot and the same frames are stepped again; drawing leaves the
+// snapshot's bytes alone.
 TEST(MatchDrawTest, AnnouncesEachCaptionOnceWhateverTheSnapshotsLoaded) {
     sim::registerSounds({"announcer_fight", "announcer_ko", "announcer_timeup"});
     sf::RenderTexture target;
@@ -128,6 +130,7 @@ TEST(MatchDrawTest, AnnouncesEachCaptionOnceWhateverTheSnapshotsLoaded) {
         const Game::SaveState drawn = game.saveState();
         drawMatch(target, game);
         const Game::SaveState after = game.saveState();
+        game.announce();
         EXPECT_EQ(std::memcmp(&drawn, &after, sizeof drawn), 0) << c.timer;
         EXPECT_EQ(sim::timesPlayed("announcer_fight"), c.fight) << c.timer;
         EXPECT_EQ(sim::timesPlayed("announcer_ko"), c.ko) << c.timer;
@@ -139,10 +142,12 @@ TEST(MatchDrawTest, AnnouncesEachCaptionOnceWhateverTheSnapshotsLoaded) {
     game.state.roundResult = 0;
     const Game::SaveState beforeCall = game.saveState();
     drawMatch(target, game);
+    game.announce();
     EXPECT_EQ(sim::timesPlayed("announcer_fight"), 3);
     game.loadState(beforeFight);
     game.loadState(beforeCall);
     drawMatch(target, game);
+    game.announce();
     EXPECT_EQ(sim::timesPlayed("announcer_fight"), 3);
     sim::silence();
 }

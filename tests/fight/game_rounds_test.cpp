@@ -1,3 +1,6 @@
+#include "services/audio.h"
+#include "services/render_instance.h"
+#include "services/save.h"
 #include "support/sim_fixture.h"
 
 #include <cmath>

@@ -1,9 +1,10 @@
 // The sparks on screen: each kind has its own colour at the contact, the heavy hit its ring, and
 // the match frame shows the spark where a jab lands for as long as the hit stop lasts.
 
-#include "app/globals.h"
 #include "fight/game_tools.h"
 #include "fight/hit_sparks.h"
+#include "services/render_instance.h"
+#include "services/save.h"
 #include "support/sim_fixture.h"
 
 #include <SFML/Graphics/Image.hpp>

@@ -1,3 +1,6 @@
+#include "input/input_interpreter.h"
+#include "input/seat_input.h"
+#include "services/save.h"
 #include "support/sim_fixture.h"
 
 #include <algorithm>
@@ -50,7 +53,7 @@ TEST_F(PlayerInputTest, ReadsAttackButtonsOnTheirPressFrameOnly) {
     Player p;
     p.seat = -1;
     keyboard.pressedFlags[10 + Button::A] = keyboard.heldFlags[10 + Button::A] = true;
-    EXPECT_EQ(p.readInput().toWord(), 0u) << "no seat, no input";
+    EXPECT_EQ(SeatInput::read(p.seat).toWord(), 0u) << "no seat, no input";
 
     p.seat = 0;
     keyboard.heldFlags[10 + Button::Right] = true;
@@ -59,7 +62,7 @@ TEST_F(PlayerInputTest, ReadsAttackButtonsOnTheirPressFrameOnly) {
         keyboard.pressedFlags[10 + Button::A] = frame == 0;
         keyboard.pressedFlags[10 + Button::B] = frame == 4;
         keyboard.heldFlags[10 + Button::B] = frame >= 4;
-        const Button::Flag f = p.readInput();
+        const Button::Flag f = SeatInput::read(p.seat);
         frames.push_back(std::string(f.Right ? "r" : "") + (f.A ? "A" : "") + (f.B ? "B" : ""));
     }
     EXPECT_EQ(frames, (std::vector<std::string>{"rA", "r", "r", "r", "rAB", "r", "r", "r", "r", "r"}));

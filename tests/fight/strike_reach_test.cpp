@@ -3,7 +3,6 @@
 // lunge in take part of their reach from moving instead of the pose; in the world they must
 // reach as far as they did before they moved.
 
-#include "app/globals.h"
 #include "data/shipped_data.h"
 #include "fight/game_state.h"
 #include "model/move.h"

@@ -9,8 +9,8 @@
 #include <utility>
 
 namespace {
-constexpr int Keyboard = 8;
-constexpr int Mouse = 9;
+constexpr int Keyboard = ControllerSlot::Keyboard;
+constexpr int Mouse = ControllerSlot::Mouse;
 
 sf::Event keyEvent(sf::Event::EventType type, int code) {
     sf::Event event{};

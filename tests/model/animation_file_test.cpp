@@ -1,7 +1,7 @@
 #include "model/animation.h"
 
 #include "model/same_bits.h"
-#include "services/file_io.h"
+#include "platform/file_io.h"
 
 #include <gtest/gtest.h>
 

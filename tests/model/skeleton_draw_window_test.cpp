@@ -1,8 +1,8 @@
-#include "app/globals.h"
 #include "model/clothing.h"
 #include "model/quad_batch.h"
 #include "model/skeleton.h"
 #include "model/skeleton_draw.h"
+#include "services/render_instance.h"
 
 #include <SFML/Graphics/Image.hpp>
 #include <SFML/Graphics/RenderTexture.hpp>
@@ -72,7 +72,7 @@ protected:
 
     sf::Image render(const Skeleton& s, const std::vector<Clothing>& clothes, float look = 0) {
         target.clear(sf::Color::Black);
-        s.draw(&target, clothes, look);
+        s.draw(target, g::video.camera, clothes, look);
         target.display();
         return target.getTexture().copyToImage();
     }
@@ -175,7 +175,7 @@ TEST_F(BodyDrawTest, OrderEntryOutsideTheSectionsDrawsNothing) {
 
     target.clear(sf::Color::Black);
     {
-        BodyCanvas canvas(target);
+        BodyCanvas canvas(target, g::video.camera);
         for (const int section : {2, 4, 5, 1, 3})
             drawSection(canvas, s, clothes, section, 0);
     }

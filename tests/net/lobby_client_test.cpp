@@ -1,7 +1,8 @@
 #include "net/lobby.h"
+#include "support/free_port.h"
 
-#include "app/globals.h"
 #include "server/lobby_process.h"
+#include "services/save.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -225,6 +226,11 @@ TEST(LobbyClient, TwoGamesMeetInARealLobby) {
     const auto previousServers = g::save.serverList;
     const auto previousAddress = g::save.networkAddress;
     const int previousPort = g::save.port;
+    // The match ports online play would have drawn for the two games.
+    const int firstPort = freePort(true);
+    int secondPort = freePort(true);
+    if (secondPort == firstPort) secondPort = firstPort + 1;
+    g::save.port = firstPort;
     g::save.serverList = {service.url()};
     g::save.networkAddress = "";
     Player::Config first;
@@ -241,7 +247,7 @@ TEST(LobbyClient, TwoGamesMeetInARealLobby) {
     EXPECT_EQ(rooms[0].player_count, 1);
 
     // The second game on another port.
-    g::save.port = previousPort + 1;
+    g::save.port = secondPort;
     EXPECT_FALSE(Lobby::joinRoom(code, "wrong", second, -1));
     ASSERT_TRUE(Lobby::joinRoom(code, "pw", second, -1));
     Lobby::Room room;
@@ -250,18 +256,19 @@ TEST(LobbyClient, TwoGamesMeetInARealLobby) {
     ASSERT_TRUE(Lobby::statusRoom(room));
     EXPECT_TRUE(room.good());
     EXPECT_EQ(room.password, "");
-    EXPECT_EQ(room.player_data[0].remote, "127.0.0.1:" + std::to_string(previousPort));
+    EXPECT_EQ(room.player_data[0].remote, "127.0.0.1:" + std::to_string(firstPort));
     EXPECT_EQ(room.player_data[0].config, first);
     EXPECT_EQ(room.player_data[1].remote, "localhost");
     EXPECT_EQ(room.player_data[1].config, second);
     EXPECT_TRUE(Lobby::fetchRooms().empty()) << "a full room is not listed";
 
     EXPECT_TRUE(Lobby::leaveRoom(code));
-    g::save.port = previousPort;
+    g::save.port = firstPort;
     ASSERT_TRUE(Lobby::statusRoom(room));
     EXPECT_EQ(room.player_count, 1);
     EXPECT_EQ(room.player_data[0].remote, "localhost");
 
     g::save.serverList = previousServers;
     g::save.networkAddress = previousAddress;
+    g::save.port = previousPort;
 }

@@ -1,7 +1,10 @@
 #include "net/net_game.h"
+#include "support/free_port.h"
 
-#include "app/globals.h"
 #include "net/rollback/udp_socket.h"
+#include "services/audio.h"
+#include "services/render_instance.h"
+#include "services/save.h"
 #include "support/sim_fixture.h"
 
 #include <gtest/gtest.h>
@@ -13,12 +16,6 @@
 
 namespace {
 using namespace std::chrono_literals;
-
-int freePort() {
-    udp::Socket probe;
-    probe.bind(udp::Address(0x7F000001, 0));
-    return probe.localAddress().port();
-}
 
 Lobby::Room roomOf(std::initializer_list<const char*> remotes) {
     Lobby::Room room;
@@ -54,8 +51,8 @@ TEST(NetGameStartTest, EachSlotBecomesASessionPlayer) {
 // A real session on a free loopback port; the peer is another loopback port, so nothing that
 // the session may send leaves the machine.
 TEST(NetGameStartTest, TheOwnSlotPlaysWithSeatZeroAndTheOthersTakeNoLocalInput) {
-    g::save.port = freePort();
-    Lobby::Room room = roomOf({("127.0.0.1:" + std::to_string(freePort())).c_str(), "localhost"});
+    g::save.port = freePort(true);
+    Lobby::Room room = roomOf({("127.0.0.1:" + std::to_string(freePort(true))).c_str(), "localhost"});
     room.player_data[0].config.moves[Move::Custom00] = "other_jab";
     room.player_data[1].config.moves[Move::Custom00] = "own_jab";
     ASSERT_TRUE(NetGame::start(room));
@@ -73,8 +70,8 @@ TEST(NetGameStartTest, TheOwnSlotPlaysWithSeatZeroAndTheOthersTakeNoLocalInput) 
 }
 
 TEST(NetGameStartTest, BadRoomsFailTheStartAndTheSessionIsClosed) {
-    g::save.port = freePort();
-    const std::string peer = "127.0.0.1:" + std::to_string(freePort());
+    g::save.port = freePort(true);
+    const std::string peer = "127.0.0.1:" + std::to_string(freePort(true));
     struct Case {
         Lobby::Room room;
         const char* message;

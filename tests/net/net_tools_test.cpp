@@ -1,4 +1,5 @@
 #include "net/net_tools.h"
+#include "support/free_port.h"
 
 #include "net/rollback/udp_socket.h"
 
@@ -11,13 +12,6 @@
 namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-
-// A free loopback UDP port: bound by the system, then released for the code under test.
-int freePort() {
-    udp::Socket probe;
-    probe.bind(udp::Address(0x7F000001, 0));
-    return probe.localAddress().port();
-}
 
 std::string loopback(int port) {
     return "127.0.0.1:" + std::to_string(port);
@@ -49,8 +43,19 @@ private:
     std::thread thread;
 };
 
+// The system hands out the match port: a game that holds its port never shares it with a second
+// game started at the same moment.
+TEST(MatchPortTest, TheSystemsPickIsFreeAndNeverTheHeldOne) {
+    const int first = pickMatchPort();
+    ASSERT_GT(first, 0);
+    udp::Socket held;
+    ASSERT_TRUE(held.bind(udp::Address::any(static_cast<uint16_t>(first))));
+    for (int i = 0; i < 20; i++)
+        EXPECT_NE(pickMatchPort(), first);
+}
+
 TEST(HolePunchTest, OwnAndEmptySlotsAnswerAtOnceWithoutASocket) {
-    const int port = freePort();
+    const int port = freePort(true);
     // Holding the port ourselves shows the check binds nothing: a bind would fail and print.
     udp::Socket holder;
     ASSERT_TRUE(holder.bind(udp::Address::any(static_cast<uint16_t>(port))));
@@ -69,7 +74,7 @@ TEST(HolePunchTest, OwnAndEmptySlotsAnswerAtOnceWithoutASocket) {
 }
 
 TEST(HolePunchTest, APeerThatStartsTwoSecondsLateIsReached) {
-    const int port = freePort(), peerPort = freePort();
+    const int port = freePort(true), peerPort = freePort(true);
     EchoPeer peer(peerPort, port, 2000ms);
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
@@ -89,7 +94,7 @@ TEST(HolePunchTest, APeerThatStartsTwoSecondsLateIsReached) {
 // The lobby published one port but the peer's datagrams come from another (a translator that
 // rewrote it): the text differs, so the peer is never reached, after ten attempts.
 TEST(HolePunchTest, APeerOnAnotherPortOfTheSameAddressIsNeverReached) {
-    const int port = freePort(), published = freePort(), actual = freePort();
+    const int port = freePort(true), published = freePort(true), actual = freePort(true);
     EchoPeer peer(actual, port, 0ms);
     testing::internal::CaptureStderr();
     const auto start = Clock::now();
@@ -101,7 +106,7 @@ TEST(HolePunchTest, APeerOnAnotherPortOfTheSameAddressIsNeverReached) {
 }
 
 TEST(HolePunchTest, AFailedBindGivesFalse) {
-    const int port = freePort(), peerPort = freePort();
+    const int port = freePort(true), peerPort = freePort(true);
     udp::Socket holder;
     ASSERT_TRUE(holder.bind(udp::Address::any(static_cast<uint16_t>(port))));
     testing::internal::CaptureStderr();
@@ -126,7 +131,7 @@ TEST(HolePunchTest, RemoteTextsThatAreNotAddressesStayUnreached) {
 
     testing::internal::CaptureStderr();
     const auto start = Clock::now();
-    EXPECT_FALSE(verify_UDP_hole_punch(freePort(), {"localhost", "1.2.3:5"}));
+    EXPECT_FALSE(verify_UDP_hole_punch(freePort(true), {"localhost", "1.2.3:5"}));
     EXPECT_LT(Clock::now() - start, 400ms);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("Invalid address 1.2.3:5"), std::string::npos);
 }
@@ -139,7 +144,7 @@ TEST(MoveFingerprintTest, PeersAgreeOnlyOnTheSameFingerprint) {
         bool same;
     };
     for (const Case& c : {Case{0x0123456789abcdefull, 0x0123456789abcdefull, true}, Case{1, 2, false}}) {
-        const int a = freePort(), b = freePort();
+        const int a = freePort(true), b = freePort(true);
         std::atomic<bool> theirResult{false};
         std::thread peer([&] {
             std::this_thread::sleep_for(700ms);
@@ -158,10 +163,10 @@ TEST(MoveFingerprintTest, PeersAgreeOnlyOnTheSameFingerprint) {
 }
 
 TEST(MoveFingerprintTest, ASilentPeerFailsWithinTheWait) {
-    const int port = freePort();
+    const int port = freePort(true);
     testing::internal::CaptureStderr();
     const auto start = Clock::now();
-    EXPECT_FALSE(compare_move_fingerprints(port, {loopback(freePort())}, 7));
+    EXPECT_FALSE(compare_move_fingerprints(port, {loopback(freePort(true))}, 7));
     EXPECT_LT(Clock::now() - start, 8s);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("no move data check from"), std::string::npos);
 }

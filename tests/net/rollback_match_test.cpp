@@ -2,7 +2,6 @@
 // `Game` with the shipped fighters, roll it back and replay it as late inputs arrive, and must
 // reach exactly the state of a match played once with everybody's true inputs.
 
-#include "app/globals.h"
 #include "data/shipped_data.h"
 #include "fight/game_state.h"
 #include "support/session_harness.h"

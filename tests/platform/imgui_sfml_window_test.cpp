@@ -1,5 +1,7 @@
-#include "app/globals.h"
+#include "input/input_interpreter.h"
 #include "platform/imgui_sfml.h"
+#include "services/render_instance.h"
+#include "services/save.h"
 
 #include <SFML/Graphics/RectangleShape.hpp>
 #include <SFML/Graphics/Texture.hpp>

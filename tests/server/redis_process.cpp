@@ -1,4 +1,5 @@
 #include "server/redis_process.h"
+#include "support/free_port.h"
 
 #include <hiredis.h>
 
@@ -27,20 +28,6 @@ std::string redisServerBinary() {
     return "/usr/bin/redis-server";
 }
 
-// A port nobody listens on right now: the kernel's pick for port 0.
-int freePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof(address);
-    int port = -1;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0)
-        port = ntohs(address.sin_port);
-    ::close(fd);
-    return port;
-}
 } // namespace
 
 RedisProcess::RedisProcess() {

@@ -1,4 +1,4 @@
-#include "app/globals.h"
+#include "services/audio.h"
 
 #include <SFML/Audio/Listener.hpp>
 

@@ -263,21 +263,14 @@ TEST(PublicAddressTest, ServiceUrlComesFromTheFirstLineOfTheSetting) {
     EXPECT_EQ(fallback, "https://api.ipify.org");
 }
 
-TEST(PublicAddressTest, TheStoreAsksTheServiceOfTheSettingOrNone) {
+// Starting the game asks no service anything: the lobby reads only the port of an address.
+TEST(PublicAddressTest, TheStoreAsksNothingAtStart) {
     StoreWorkDir workDir;
-    {
-        OneShotHttpServer server({ok("203.0.113.7\r\n")});
-        writeTextFile("save/addressService", server.listener.url() + "\n");
-        SaveManager store;
-        EXPECT_EQ(store.networkAddress, "203.0.113.7");
-    }
-    {
-        OneShotHttpServer server({ok("203.0.113.8")}, 300);
-        writeTextFile("save/addressService", "\n" + server.listener.url() + "\n");
-        SaveManager store;
-        server.finish();
-        EXPECT_FALSE(server.connected);
-        EXPECT_EQ(store.networkAddress, "");
-    }
+    OneShotHttpServer server({ok("203.0.113.8")}, 300);
+    writeTextFile("save/addressService", server.listener.url() + "\n");
+    SaveManager store;
+    server.finish();
+    EXPECT_FALSE(server.connected);
+    EXPECT_EQ(store.networkAddress, "");
 }
 } // namespace

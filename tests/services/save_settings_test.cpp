@@ -1,4 +1,4 @@
-#include "app/globals.h"
+#include "services/save.h"
 #include "support/file_size_limit.h"
 
 #include <SFML/Window/VideoMode.hpp>

@@ -1,4 +1,4 @@
-#include "app/globals.h"
+#include "services/save.h"
 
 #include "support/store_workdir.h"
 
@@ -151,16 +151,13 @@ TEST_F(SaveManagerTest, ServerListKeepsEveryLineRead) {
     EXPECT_EQ(store->getServer(0), "");
 }
 
-TEST_F(SaveManagerTest, PortIsFixedForTheRunAndJoinsTheAddress) {
-    const int port = store->getPort();
-    EXPECT_GE(port, 50000);
-    EXPECT_LE(port, 50999);
-    EXPECT_EQ(store->getPort(), port);
-    // The address service here is a closed port: no address, just the colon and the port.
+TEST_F(SaveManagerTest, NoPortUntilOnlinePlayDrawsOneAndItJoinsTheAddress) {
+    EXPECT_EQ(store->getPort(), 0);
     EXPECT_EQ(store->networkAddress, "");
-    EXPECT_EQ(store->getNetworkAddress(), ":" + std::to_string(port));
+    store->port = 50123;
+    EXPECT_EQ(store->getNetworkAddress(), ":50123");
     store->networkAddress = "203.0.113.7";
-    EXPECT_EQ(store->getNetworkAddress(), "203.0.113.7:" + std::to_string(port));
+    EXPECT_EQ(store->getNetworkAddress(), "203.0.113.7:50123");
 }
 
 TEST_F(SaveManagerTest, ButtonSeatOutOfRangeIsDefault) {

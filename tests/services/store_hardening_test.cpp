@@ -3,8 +3,7 @@
 // data/ leave the defaults without stalling start-up, every skipped file is named on standard
 // error, and a seat without a controller reads its file again only once it changed.
 
-#include "app/globals.h"
-
+#include "services/save.h"
 #include "support/store_workdir.h"
 
 #include <SFML/Window/VideoMode.hpp>
@@ -159,7 +158,6 @@ TEST(StoreFilesTest, DamagedOversizedAndSpecialFilesLeaveTheDefaults) {
         {"save/input2.json", true, [](SaveManager& s) { return s.getButtonConfig(2).index == -1; }},
         {"save/player0.json", true, [](SaveManager& s) { return s.getPlayerConfig(0) == PlayerConfig{}; }},
         {"save/serverList", false, [](SaveManager& s) { return s.serverList.empty(); }},
-        {"save/addressService", false, [](SaveManager& s) { return s.networkAddress.empty(); }},
         {"data/moves/Huge.json", true,
          [](SaveManager& s) { return s.getAnimationsList() == std::vector<std::string>{"Jab"}; }},
     };

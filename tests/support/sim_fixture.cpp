@@ -1,4 +1,6 @@
 #include "support/sim_fixture.h"
+#include "services/audio.h"
+#include "services/save.h"
 
 #include <SFML/Audio/SoundBuffer.hpp>
 

@@ -4,8 +4,8 @@
 // slots hold a jab whose hit box reaches 40 units ahead. Header-only so the benchmarks, which
 // do not link the test support library, can use it too.
 
-#include "app/globals.h"
 #include "fight/player.h"
+#include "services/save.h"
 
 #include <memory>
 #include <string>

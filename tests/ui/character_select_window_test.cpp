@@ -1,5 +1,8 @@
 // The character select driven frame by frame: one creator per player, the configurations handed
 // back on the first frame in which every player is confirmed, and backing out.
+#include "input/input_interpreter.h"
+#include "services/render_instance.h"
+#include "services/save.h"
 #include "ui/character_select.h"
 
 #include "support/store_workdir.h"

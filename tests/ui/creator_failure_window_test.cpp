@@ -1,5 +1,8 @@
 // What the creator does with bad input: damaged saved fighters, empty lists, a seat without a
 // controller, and a save that cannot be written.
+#include "input/input_interpreter.h"
+#include "services/render_instance.h"
+#include "services/save.h"
 #include "ui/creator_fixture.h"
 
 #include "support/file_size_limit.h"

@@ -3,7 +3,9 @@
 // store of moves, clothing and sounds built in the test, the shipped fonts, and frames driven by
 // synthetic key events through the input interpreter with the pointer parked off the window.
 
-#include "app/globals.h"
+#include "input/input_interpreter.h"
+#include "services/render_instance.h"
+#include "services/save.h"
 #include "support/sim_fixture.h"
 #include "support/sim_moves.h"
 #include "support/store_workdir.h"

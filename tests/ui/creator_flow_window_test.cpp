@@ -1,5 +1,6 @@
 // The creator driven frame by frame with key presses through the input interpreter: choosing a
 // slot, editing moves and motions, the points budget, costume edits and test mode.
+#include "services/save.h"
 #include "ui/creator_fixture.h"
 
 #include <map>
@@ -161,8 +162,8 @@ TEST_F(CreatorFlow, ThirtyPointsSaveAndConfirmThirtyOneOnlySoundAnError) {
         thirty.moves[slot] = "fixSpecial";
     Player::Config thirtyOne = thirty;
     thirtyOne.moves[Move::Custom10] = "fixNormal";
-    ASSERT_EQ(thirty.calculatePoints(), 30);
-    ASSERT_EQ(thirtyOne.calculatePoints(), 31);
+    ASSERT_EQ(thirty.calculatePoints(g::save.animationSource), 30);
+    ASSERT_EQ(thirtyOne.calculatePoints(g::save.animationSource), 31);
     g::save.playerConfigs[0] = thirty;
     g::save.playerConfigs[1] = thirtyOne;
 

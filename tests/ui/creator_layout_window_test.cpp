@@ -1,5 +1,6 @@
 // Where a creator draws: its column for one, two and four players, and the slot grid of five
 // portraits per row, 64 pixels high, that scrolls in a short column.
+#include "services/save.h"
 #include "ui/creator_fixture.h"
 
 namespace creator_test {

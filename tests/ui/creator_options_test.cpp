@@ -1,5 +1,5 @@
 // The creator's option lists: their rows, ids, fonts and the command rows that end them.
-#include "app/globals.h"
+#include "services/save.h"
 #include "support/sim_moves.h"
 #include "ui/creator.h"
 

@@ -1,4 +1,6 @@
 // The capturing widgets driven frame by frame through the input interpreter, without a window.
+#include "input/input_interpreter.h"
+#include "services/save.h"
 #include "ui/input_widgets.h"
 
 #include "support/store_workdir.h"

@@ -1,4 +1,6 @@
 // The main menu's entries and its highlight, driven frame by frame.
+#include "services/render_instance.h"
+#include "services/save.h"
 #include "ui/main_menu.h"
 
 #include "support/store_workdir.h"

@@ -1,5 +1,7 @@
 // The option record, selection cycling and the table's navigation, scrolling and pointer, driven
 // frame by frame without a window.
+#include "input/input_interpreter.h"
+#include "services/save.h"
 #include "ui/menu.h"
 
 #include "support/sim_fixture.h"

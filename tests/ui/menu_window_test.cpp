@@ -1,5 +1,8 @@
 // The widgets drawn in the game window under a display: highlights, clipping and scrolling, the
 // pointer, fitted text and fighter previews, checked at pixels that show the faults.
+#include "input/input_interpreter.h"
+#include "services/render_instance.h"
+#include "services/save.h"
 #include "ui/menu.h"
 
 #include "data/shipped_data.h"

@@ -3,7 +3,10 @@
 // straight into the input interpreter, the pointer waits outside the window unless a test puts
 // it somewhere, and the screen's own step runs between clear and display like in its loop.
 
-#include "app/globals.h"
+#include "input/input_interpreter.h"
+#include "services/render_instance.h"
+#include "services/save.h"
+#include "support/key_events.h"
 
 #include <SFML/Window/Event.hpp>
 
@@ -31,22 +34,8 @@ inline void startFrame(std::initializer_list<sf::Keyboard::Key> keys = {}, Vecto
                        bool click = false) {
     g::input.prepEvents();
     g::input.mousePosition = pointer;
-    for (sf::Keyboard::Key key : keys) {
-        sf::Event event{};
-        event.type = sf::Event::KeyPressed;
-        event.key.code = key;
-        g::input.processEvent(event);
-        event.type = sf::Event::KeyReleased;
-        g::input.processEvent(event);
-    }
-    if (click) {
-        sf::Event event{};
-        event.type = sf::Event::MouseButtonPressed;
-        event.mouseButton.button = sf::Mouse::Left;
-        g::input.processEvent(event);
-        event.type = sf::Event::MouseButtonReleased;
-        g::input.processEvent(event);
-    }
+    key_events::tap(keys);
+    if (click) key_events::click();
 }
 
 // One whole frame of a screen whose step is `step`; returns what the step returned.

@@ -1,5 +1,7 @@
 // The settings screens driven frame by frame with key presses and clicks: the rows they edit,
 // the files they write (byte for byte) and what happens when save/ cannot be written.
+#include "services/render_instance.h"
+#include "services/save.h"
 #include "ui/button_config.h"
 #include "ui/video_config.h"
 

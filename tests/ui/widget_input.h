@@ -2,8 +2,9 @@
 // Driving the widgets frame by frame in tests: seat 0 bound to known keyboard keys, frames
 // advanced without polling the window, and real key and mouse events fed to the interpreter.
 
-#include "app/globals.h"
-#include "input/button.h"
+#include "input/input_interpreter.h"
+#include "model/button.h"
+#include "support/key_events.h"
 
 #include <SFML/Window/Event.hpp>
 
@@ -12,18 +13,13 @@
 #include <iterator>
 
 namespace widget_test {
-constexpr int Keyboard = 8;
-// Seat 0's keys by logical button: W S A D for the directions, U J I O for A B C D, Space taunts.
-constexpr sf::Keyboard::Key Keys[Button::Total] = {sf::Keyboard::W, sf::Keyboard::S, sf::Keyboard::A,
-                                                   sf::Keyboard::D, sf::Keyboard::U, sf::Keyboard::J,
-                                                   sf::Keyboard::I, sf::Keyboard::O, sf::Keyboard::Space};
+constexpr int Keyboard = ControllerSlot::Keyboard;
+using key_events::keyEvent;
+using key_events::mouseButton;
 
+// Seat 0's own default bindings.
 inline Button::Config seatBindings() {
-    Button::Config config;
-    config.index = Keyboard;
-    for (int b = 0; b < Button::Total; b++)
-        config.button[b] = Keys[b];
-    return config;
+    return Button::defaultConfig(0);
 }
 
 // A new frame: this frame's edges cleared, held buttons kept, the pointer where it was.
@@ -40,28 +36,12 @@ inline void resetInput() {
     g::input.mousePosition = {-1000, -1000};
 }
 
-inline void keyEvent(sf::Event::EventType type, sf::Keyboard::Key key) {
-    sf::Event event;
-    event.type = type;
-    event.key = {};
-    event.key.code = key;
-    g::input.processEvent(event);
-}
-
 inline void press(std::initializer_list<int> buttons) {
     for (int b : buttons)
-        keyEvent(sf::Event::KeyPressed, Keys[b]);
+        keyEvent(sf::Event::KeyPressed, key_events::seatKey(b));
 }
 inline void release(std::initializer_list<int> buttons) {
     for (int b : buttons)
-        keyEvent(sf::Event::KeyReleased, Keys[b]);
-}
-
-inline void mouseButton(sf::Event::EventType type, int button) {
-    sf::Event event;
-    event.type = type;
-    event.mouseButton = {};
-    event.mouseButton.button = static_cast<sf::Mouse::Button>(button);
-    g::input.processEvent(event);
+        keyEvent(sf::Event::KeyReleased, key_events::seatKey(b));
 }
 } // namespace widget_test

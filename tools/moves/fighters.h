@@ -5,8 +5,8 @@
 // moves' start conditions, and bound again to 2 and their button for a crouch that begins on the
 // button's frame).
 
-#include "fight/player_config.h"
 #include "model/move.h"
+#include "model/player_config.h"
 
 #include <string>
 #include <utility>

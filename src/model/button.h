@@ -6,6 +6,14 @@
 #include <filesystem>
 #include <string>
 
+// Controller slots of the input devices: joysticks 0 to 7, then the keyboard and the mouse.
+namespace ControllerSlot {
+inline constexpr int Joysticks = 8;
+inline constexpr int Keyboard = 8;
+inline constexpr int Mouse = 9;
+inline constexpr int Total = 10;
+} // namespace ControllerSlot
+
 namespace Button {
 enum : int { Up, Down, Left, Right, A, B, C, D, Taunt, Total };
 extern const char* const String[Total + 1];
@@ -25,6 +33,10 @@ struct Config {
     // was written.
     bool saveToFile(std::filesystem::path path) const;
 };
+
+// The bindings a seat starts with: WASD and U J I O ; for seat 0, the arrows and the numeric pad
+// for seat 1, and no controller for seats 2 and 3.
+Config defaultConfig(int seat);
 
 // Bit n is logical button n, in a little-endian 32-bit word; bits 9 to 31 stay zero.
 struct Flag {

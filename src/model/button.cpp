@@ -1,7 +1,9 @@
-#include "input/button.h"
+#include "model/button.h"
 
-#include "services/file_io.h"
-#include "services/json_fields.h"
+#include <SFML/Window/Keyboard.hpp>
+
+#include "platform/file_io.h"
+#include "platform/json_fields.h"
 
 #include <nlohmann/json.hpp>
 
@@ -51,4 +53,21 @@ Button::Flag Button::Flag::fromWord(uint32_t word) {
     flag.D = word >> 7 & 1;
     flag.Taunt = word >> 8 & 1;
     return flag;
+}
+
+Button::Config Button::defaultConfig(int seat) {
+    using Key = sf::Keyboard;
+    // By logical button: up, down, left, right, A, B, C, D, taunt.
+    static constexpr Key::Key First[Total] = {Key::W, Key::S, Key::A, Key::D,        Key::U,
+                                              Key::J, Key::I, Key::O, Key::Semicolon};
+    static constexpr Key::Key Second[Total] = {Key::Up,      Key::Down,    Key::Left,
+                                               Key::Right,   Key::Numpad4, Key::Numpad1,
+                                               Key::Numpad5, Key::Numpad6, Key::Enter};
+    Config config;
+    if (seat != 0 && seat != 1) return config;
+    config.index = ControllerSlot::Keyboard;
+    const Key::Key* keys = seat == 0 ? First : Second;
+    for (int b = 0; b < Total; b++)
+        config.button[b] = keys[b];
+    return config;
 }

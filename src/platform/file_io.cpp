@@ -1,4 +1,4 @@
-#include "services/file_io.h"
+#include "platform/file_io.h"
 
 #include <algorithm>
 #include <cerrno>

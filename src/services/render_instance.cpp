@@ -1,14 +1,19 @@
-#include "app/render_instance.h"
+#include "services/render_instance.h"
 
-#include "app/globals.h"
 #include "platform/imgui_sfml.h"
+#include "services/save.h"
 
 #include <SFML/OpenGL.hpp>
 #include <SFML/Window/Context.hpp>
 #include <SFML/Window/VideoMode.hpp>
 
+#include <dlfcn.h>
+
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <iostream>
+#include <thread>
 
 const char* const DisplayMode::String[DisplayMode::Total + 1] = {"Window", "Fullscreen", "Borderless",
                                                                  "Total"};
@@ -92,6 +97,11 @@ void RenderInstance::reload() {
     setKeyRepeatEnabled(false);
 }
 
+Vector2 RenderInstance::pixelSize() const {
+    const sf::Vector2u size = getSize();
+    return {static_cast<float>(size.x), static_cast<float>(size.y)};
+}
+
 void RenderInstance::clear() {
     if (!imguiFrameOpen) {
         ImGui::SFML::Update(*this, frameClock.restart());
@@ -107,3 +117,37 @@ void RenderInstance::display() {
     }
     sf::RenderWindow::display();
 }
+
+// The media library opens the X display when the window is built and
+// aborts the process when that connection fails. On a loaded machine a display server that is
+// there can refuse a connection for a moment (seen as test processes dying at start), so the
+// library's calls to XOpenDisplay come here and try again for up to a second first.
+struct _XDisplay;
+extern "C" _XDisplay* XOpenDisplay(const char* name) {
+    using Open = _XDisplay* (*)(const char*);
+    static const Open open = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "XOpenDisplay"));
+    if (open == nullptr) return nullptr;
+    _XDisplay* display = open(name);
+    // Without a display named anywhere there is nothing to wait for.
+    const char* named = name != nullptr ? name : std::getenv("DISPLAY");
+    for (int attempt = 0; display == nullptr && named != nullptr && *named != '\0' && attempt < 20;
+         attempt++) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        display = open(name);
+    }
+    return display;
+}
+
+extern "C" int XCloseDisplay(_XDisplay* display);
+
+bool displayAvailable() {
+    _XDisplay* display = XOpenDisplay(nullptr);
+    if (display == nullptr) return false;
+    XCloseDisplay(display);
+    return true;
+}
+
+namespace g {
+ServiceSlot<RenderInstance> videoSlot;
+RenderInstance& video = videoSlot.object();
+} // namespace g

@@ -2,7 +2,7 @@
 // blocking on a pipe or reading a device forever; a write replaces the file whole through a fresh
 // temporary file and never writes through a link planted beside the target.
 
-#include "services/file_io.h"
+#include "platform/file_io.h"
 
 #include "support/store_workdir.h"
 

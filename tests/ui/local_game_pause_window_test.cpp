@@ -1,6 +1,8 @@
 // The pause overlay of a local match: every seat of the match and the pointer can work it, and
 // Escape or D resume.
-#include "fight/local_game_pause.h"
+#include "services/render_instance.h"
+#include "services/save.h"
+#include "ui/local_game_pause.h"
 
 #include "support/store_workdir.h"
 #include "ui/screen_input.h"

@@ -1,4 +1,4 @@
-#include "input/button.h"
+#include "model/button.h"
 
 #include <gtest/gtest.h>
 

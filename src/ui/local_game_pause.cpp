@@ -1,14 +1,17 @@
-#include "fight/local_game_pause.h"
+#include "ui/local_game_pause.h"
 
-#include "app/globals.h"
+#include "input/input_interpreter.h"
+#include "services/audio.h"
+#include "services/render_instance.h"
+#include "services/save.h"
 
 #include <SFML/Graphics/RectangleShape.hpp>
 #include <SFML/Graphics/Text.hpp>
 #include <SFML/Window/Keyboard.hpp>
 
 namespace {
-constexpr int Keyboard = 8;
-constexpr int Mouse = 9;
+constexpr int Keyboard = ControllerSlot::Keyboard;
+constexpr int Mouse = ControllerSlot::Mouse;
 constexpr float RowWidth = 320;
 constexpr float RowHeight = 48;
 const char* const Labels[PauseOverlay::Rows] = {"Resume", "Leave Match"};

@@ -3,7 +3,7 @@
 // match (or the mouse) resumes play or leaves the match. It lives beside the match, never in
 // its snapshot, so pausing changes nothing the match computes.
 
-#include "app/math.h"
+#include "platform/math.h"
 
 #include <SFML/System/Vector2.hpp>
 

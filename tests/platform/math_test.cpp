@@ -1,4 +1,4 @@
-#include "app/math.h"
+#include "platform/math.h"
 
 #include <gtest/gtest.h>
 

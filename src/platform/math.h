@@ -50,8 +50,8 @@ struct Rectangle {
     bool operator==(const Rectangle&) const = default;
     operator sf::RectangleShape() const;
     operator sf::FloatRect() const { return {x, y, w, h}; }
-    // The rectangle as a fraction of the window, for viewports.
-    Rectangle getScreenRatio() const;
+    // The rectangle as a fraction of a window of `window` pixels, for viewports.
+    Rectangle getScreenRatio(Vector2 window) const;
 };
 
 struct Circle {
@@ -86,13 +86,6 @@ struct Camera {
     Vector2 getReal(Vector2 s, Vector2 window) const;
     Rectangle getScreen(Rectangle r, Vector2 window) const;
     Rectangle getReal(Rectangle r, Vector2 window) const;
-
-    // The same against the game window's current size.
-    Vector2 getScreen(Vector2 p) const;
-    Vector2 getReal(Vector2 s) const;
-    Rectangle getScreen(Rectangle r) const;
-    Rectangle getReal(Rectangle r) const;
-    Vector2 getScreenScale() const;
 };
 
 inline constexpr Rectangle StageBounds{-384, 224, 768, 256};

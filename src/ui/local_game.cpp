@@ -1,8 +1,11 @@
-#include "fight/local_game.h"
+#include "ui/local_game.h"
 
-#include "app/globals.h"
 #include "fight/game_state.h"
-#include "fight/local_game_pause.h"
+#include "input/input_interpreter.h"
+#include "input/seat_input.h"
+#include "services/render_instance.h"
+#include "ui/frame_loop.h"
+#include "ui/local_game_pause.h"
 
 #include <SFML/Window/Keyboard.hpp>
 
@@ -10,37 +13,38 @@
 #include <optional>
 
 namespace {
-constexpr int Keyboard = 8;
+constexpr int Keyboard = ControllerSlot::Keyboard;
 } // namespace
 
 bool LocalGame::run(std::vector<Player::Config> configs) {
     // A Game holds four fighters and its step buffers: too large to keep on the stack comfortably.
     auto game = std::make_unique<Game>();
-    game->init(static_cast<int>(configs.size()), 3, 99);
+    game->init(static_cast<int>(configs.size()));
     for (size_t i = 0; i < configs.size() && i < 4; i++) {
         game->players[i].seat = static_cast<int32_t>(i);
         game->players[i].setConfig(configs[i]);
     }
     // The match stands still while the overlay shows: no input is read and no step is taken.
     std::optional<PauseOverlay> pause;
-    while (g::video.isOpen()) {
-        g::input.pollEvents();
+    bool left = false;
+    FrameLoop::run([&] {
         if (pause) {
             const PauseOverlay::Choice choice = pause->update(game->playerCount);
-            if (choice == PauseOverlay::Choice::Leave) return true;
+            if (choice == PauseOverlay::Choice::Leave) {
+                left = true;
+                return false;
+            }
             if (choice == PauseOverlay::Choice::Resume) pause.reset();
         } else if (g::input.pressed(Keyboard, sf::Keyboard::Escape)) {
             pause.emplace();
         } else {
             for (int j = 0; j < game->playerCount; j++)
-                game->players[j].input = game->players[j].readInput();
+                game->players[j].input = SeatInput::read(game->players[j].seat);
             game->advanceFrame();
         }
-        g::video.clear();
         game->draw();
         if (pause) pause->draw();
-        g::video.display();
-        if (game->done()) return true;
-    }
-    return false;
+        return !game->done();
+    });
+    return left || game->done();
 }

@@ -1,8 +1,8 @@
-#include "fight/player_config.h"
+#include "model/player_config.h"
 
-#include "app/globals.h"
-#include "services/file_io.h"
-#include "services/json_fields.h"
+#include "model/animation.h"
+#include "platform/file_io.h"
+#include "platform/json_fields.h"
 
 #include <nlohmann/json.hpp>
 
@@ -94,8 +94,8 @@ bool PlayerConfig::loadFromText(const std::string& text) {
     return true;
 }
 
-void PlayerConfig::saveToFile(std::string path) const {
-    writeFileAtomically(path, saveToText());
+bool PlayerConfig::saveToFile(std::string path) const {
+    return writeFileAtomically(path, saveToText());
 }
 
 bool PlayerConfig::loadFromFile(std::string path, std::string* problem) {
@@ -109,10 +109,10 @@ bool PlayerConfig::loadFromFile(std::string path, std::string* problem) {
     return false;
 }
 
-int PlayerConfig::calculatePoints() const {
+int PlayerConfig::calculatePoints(const AnimationSource& animations) const {
     int total = 0;
     for (int slot = Move::Custom00; slot < Move::Total; slot++) {
-        const Animation* animation = g::save.getAnimation(moves[slot]);
+        const Animation* animation = animations(moves[slot]);
         if (!animation) continue;
         const int base = baseCost(animation->category);
         if (base <= 0) continue;

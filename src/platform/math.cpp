@@ -1,6 +1,4 @@
-#include "app/math.h"
-
-#include "app/globals.h"
+#include "platform/math.h"
 
 #include <cmath>
 
@@ -28,9 +26,13 @@ Vector2& Vector2::operator/=(float s) {
     return *this;
 }
 
-float Vector2::getAngle() const { return std::atan2(y, x); }
+float Vector2::getAngle() const {
+    return std::atan2(y, x);
+}
 
-float Vector2::getDistance() const { return std::sqrt(x * x + y * y); }
+float Vector2::getDistance() const {
+    return std::sqrt(x * x + y * y);
+}
 
 Vector2 Vector2::translate(float angle, float distance) const {
     return {x + std::cos(angle) * distance, y + std::sin(angle) * distance};
@@ -49,11 +51,8 @@ Rectangle::operator sf::RectangleShape() const {
     return shape;
 }
 
-Rectangle Rectangle::getScreenRatio() const {
-    const sf::Vector2u size = g::video.getSize();
-    const float width = static_cast<float>(size.x);
-    const float height = static_cast<float>(size.y);
-    return {x / width, y / height, w / width, h / height};
+Rectangle Rectangle::getScreenRatio(Vector2 window) const {
+    return {x / window.x, y / window.y, w / window.x, h / window.y};
 }
 
 Circle::operator sf::CircleShape() const {
@@ -71,7 +70,9 @@ bool rectangleInRectangle(Rectangle a, Rectangle b) {
     return a.x <= b.x + b.w && b.x <= a.x + a.w && a.y - a.h <= b.y && b.y - b.h <= a.y;
 }
 
-bool pointInCircle(Vector2 p, Circle c) { return (p - Vector2(c.x, c.y)).getDistance() <= c.radius; }
+bool pointInCircle(Vector2 p, Circle c) {
+    return (p - Vector2(c.x, c.y)).getDistance() <= c.radius;
+}
 } // namespace Real
 
 namespace Screen {
@@ -83,13 +84,6 @@ bool rectangleInRectangle(Rectangle a, Rectangle b) {
     return a.x <= b.x + b.w && b.x <= a.x + a.w && a.y <= b.y + b.h && b.y <= a.y + a.h;
 }
 } // namespace Screen
-
-namespace {
-Vector2 windowSize() {
-    const sf::Vector2u size = g::video.getSize();
-    return {static_cast<float>(size.x), static_cast<float>(size.y)};
-}
-} // namespace
 
 Vector2 Camera::getScreen(Vector2 p, Vector2 window) const {
     return {(p.x - x) / w * window.x, (y - p.y) / h * window.y};
@@ -109,14 +103,4 @@ Rectangle Camera::getReal(Rectangle r, Vector2 window) const {
     const Vector2 a = getReal(Vector2(r.x, r.y), window);
     const Vector2 b = getReal(Vector2(r.x + r.w, r.y + r.h), window);
     return {a.x, a.y, b.x - a.x, a.y - b.y};
-}
-
-Vector2 Camera::getScreen(Vector2 p) const { return getScreen(p, windowSize()); }
-Vector2 Camera::getReal(Vector2 s) const { return getReal(s, windowSize()); }
-Rectangle Camera::getScreen(Rectangle r) const { return getScreen(r, windowSize()); }
-Rectangle Camera::getReal(Rectangle r) const { return getReal(r, windowSize()); }
-
-Vector2 Camera::getScreenScale() const {
-    const Vector2 window = windowSize();
-    return {w / window.x, h / window.y};
 }

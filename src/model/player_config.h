@@ -5,11 +5,15 @@
 
 #include "model/move.h"
 
+#include <functional>
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+class Animation;
 
 struct PlayerConfig {
     struct Cloth {
@@ -32,13 +36,16 @@ struct PlayerConfig {
     // Merges the text over this configuration. Text that is not a JSON object, is longer than
     // MaxTextSize or wears more than MaxClothes pieces changes nothing and answers false.
     bool loadFromText(const std::string& text);
-    // Writes atomically; nothing is reported on failure.
-    void saveToFile(std::string path) const;
+    // Writes atomically: the file is replaced whole or left as it was. False when it was not
+    // written.
+    bool saveToFile(std::string path) const;
     // loadFromText of the file's content. False when the file is missing (`problem` stays
     // empty) or cannot be taken (`problem`, when given, says why); nothing changes then.
     bool loadFromFile(std::string path, std::string* problem = nullptr);
-    // Price in points, looking the custom slots' animations up in the store.
-    int calculatePoints() const;
+    // Finds an animation by name (the store's look-up); null when there is none.
+    using AnimationSource = std::function<const Animation*(const std::string&)>;
+    // Price in points, looking the custom slots' animations up through `animations`.
+    int calculatePoints(const AnimationSource& animations) const;
 
     bool operator==(const PlayerConfig&) const = default;
 };

@@ -1,5 +1,6 @@
-#include "app/globals.h"
 #include "platform/imgui_sfml.h"
+#include "services/render_instance.h"
+#include "services/save.h"
 
 #include <SFML/Window/VideoMode.hpp>
 #include <gtest/gtest.h>

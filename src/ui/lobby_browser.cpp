@@ -1,8 +1,10 @@
 // The lobby browser: lists the service's rooms, joins or creates one, and waits in the room
 // until it is full. Drawn with Dear ImGui inside the game window.
-#include "net/lobby.h"
+#include "ui/lobby_browser.h"
+#include "ui/frame_loop.h"
 
-#include "app/globals.h"
+#include "input/input_interpreter.h"
+#include "services/render_instance.h"
 
 #include <imgui.h>
 
@@ -103,9 +105,7 @@ Lobby::Room Lobby::run(Player::Config config) {
     int format = 0;
     int countdown = 0;
     bool open = true;
-    while (g::video.isOpen() && open) {
-        g::input.pollEvents();
-        g::video.clear();
+    FrameLoop::run([&] {
         const sf::Vector2u size = g::video.getSize();
         ImGui::SetNextWindowPos(ImVec2(64, 64), ImGuiCond_Always, ImVec2(0, 0));
         ImGui::SetNextWindowSize(ImVec2(static_cast<float>(size.x) - 128, static_cast<float>(size.y) - 128),
@@ -116,8 +116,7 @@ Lobby::Room Lobby::run(Player::Config config) {
         else
             roomView(room, countdown);
         ImGui::End();
-        g::video.display();
-        if (room.code != -1 && room.player_count == room.player_max) return room;
-    }
+        return open && !(room.code != -1 && room.player_count == room.player_max);
+    });
     return room;
 }

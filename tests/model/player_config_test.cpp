@@ -1,7 +1,7 @@
-#include "fight/player_config.h"
+#include "model/player_config.h"
 
-#include "app/globals.h"
-#include "services/file_io.h"
+#include "platform/file_io.h"
+#include "services/save.h"
 #include "support/store_workdir.h"
 
 #include <gtest/gtest.h>
@@ -201,7 +201,7 @@ protected:
         PlayerConfig config;
         config.moves[slot] = move;
         config.motions[slot] = std::string(motionLength, '6');
-        return config.calculatePoints();
+        return config.calculatePoints(g::save.animationSource);
     }
 
     std::vector<std::string> names;
@@ -241,6 +241,6 @@ TEST_F(PointsTest, OnlyKnownAttacksInCustomSlotsCost) {
     config.moves[Move::Custom10] = "ptNormal";
     config.motions[Move::Custom10] = "236236236A";
     config.moves[Move::Custom11] = "ptAirSuper";
-    EXPECT_EQ(config.calculatePoints(), 2 + 3 + 0 + 4);
+    EXPECT_EQ(config.calculatePoints(g::save.animationSource), 2 + 3 + 0 + 4);
 }
 } // namespace
