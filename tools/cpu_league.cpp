@@ -3,7 +3,7 @@
 // ready-made fighter and on a base fighter with three normals; level 8 against a button masher;
 // how often level 8 blocks the attacks it could have blocked; and whether any computer fighter
 // stood still for a whole round or left the arena.
-//     cpu_league [matches-per-cell]
+//     cpu_league [matches-per-cell [fighter-name-part]]
 // Run it in a runtime folder (data/ and fighters/ or save/), with ALSOFT_DRIVERS=null.
 
 #include "app/globals.h"
@@ -207,10 +207,15 @@ int main(int argc, char** argv) {
         return 1;
     }
     fighters.push_back(baseFighter());
+    if (argc > 2) {
+        const std::string part = argv[2];
+        std::erase_if(fighters, [&](const Fighter& f) { return f.name.find(part) == std::string::npos; });
+    }
 
     const auto start = std::chrono::steady_clock::now();
     const int pairs[][2] = {{4, 1}, {8, 4}, {8, 1}};
-    std::printf("| fighter | L4 beats L1 | L8 beats L4 | L8 beats L1 | L8 beats masher | L8 blocks | still a round | left arena |\n");
+    std::printf("| fighter | L4 beats L1 | L8 beats L4 | L8 beats L1 | L8 beats masher | L8 blocks | still a "
+                "round | left arena |\n");
     std::printf("|---|---|---|---|---|---|---|---|\n");
     int totalWins[4] = {};
     int totalMatches[4] = {};
@@ -223,8 +228,8 @@ int main(int argc, char** argv) {
         std::printf("| %s |", f.name.c_str());
         Tally l8;
         for (int p = 0; p < 4; p++) {
-            const Tally t = p < 3 ? series(f, pairs[p][0], pairs[p][1], matches, seed)
-                                  : series(f, 8, 0, matches, seed);
+            const Tally t =
+                p < 3 ? series(f, pairs[p][0], pairs[p][1], matches, seed) : series(f, 8, 0, matches, seed);
             seed += 1000;
             totalWins[p] += t.wins;
             totalMatches[p] += t.matches;
@@ -247,11 +252,13 @@ int main(int argc, char** argv) {
     }
     std::printf("| all |");
     for (int p = 0; p < 4; p++)
-        std::printf(" %d/%d (%.0f %%) |", totalWins[p], totalMatches[p], 100.0 * totalWins[p] / totalMatches[p]);
-    std::printf(" %d/%d (%.0f %%) | %s | %s |\n", blocked, blockable, blockable ? 100.0 * blocked / blockable : 0.0,
-                anyStill ? "YES" : "no", anyOut ? "YES" : "no");
+        std::printf(" %d/%d (%.0f %%) |", totalWins[p], totalMatches[p],
+                    100.0 * totalWins[p] / totalMatches[p]);
+    std::printf(" %d/%d (%.0f %%) | %s | %s |\n", blocked, blockable,
+                blockable ? 100.0 * blocked / blockable : 0.0, anyStill ? "YES" : "no",
+                anyOut ? "YES" : "no");
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("\n%d matches in %.1f s\n", (totalMatches[0] + totalMatches[1] + totalMatches[2] + totalMatches[3]),
-                seconds);
+    std::printf("\n%d matches in %.1f s\n",
+                (totalMatches[0] + totalMatches[1] + totalMatches[2] + totalMatches[3]), seconds);
     return 0;
 }

@@ -11,8 +11,8 @@
 #include <vector>
 
 struct CpuKey {
-    int8_t forward = 0; // +1 towards the way the fighter faces, -1 away
-    int8_t up = 0;      // +1 up, -1 down
+    int8_t forward = 0;  // +1 towards the way the fighter faces, -1 away
+    int8_t up = 0;       // +1 up, -1 down
     uint8_t buttons = 0; // bit 0 A, 1 B, 2 C, 3 D, 4 Taunt
 
     bool sameDirection(const CpuKey& other) const { return forward == other.forward && up == other.up; }

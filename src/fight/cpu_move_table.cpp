@@ -114,7 +114,8 @@ int parentSlot(const Player& fighter, const Animation& a) {
         const Animation* parent = fighter.getAnimation(s);
         if (!parent) continue;
         if (a.customFrom == parent->name) return s;
-        if (parent->category >= 0 && parent->category < MoveCategory::Total && a.from[parent->category]) return s;
+        if (parent->category >= 0 && parent->category < MoveCategory::Total && a.from[parent->category])
+            return s;
     }
     return -1;
 }
@@ -164,7 +165,8 @@ CpuMoveTable::CpuMoveTable(const Player& fighter) {
                 continue;
             }
             for (int pace = MotionTypist::Pace; pace <= MotionTypist::Pace + 1 && !typed; pace++) {
-                std::vector<CpuKey> keys = MotionTypist::type(motion, CpuKey{}, t.stance == Stance::Crouching, pace);
+                std::vector<CpuKey> keys =
+                    MotionTypist::type(motion, CpuKey{}, t.stance == Stance::Crouching, pace);
                 if (keys.empty() || outcome(probe, stanceSlot(t.stance), keys) != a) continue;
                 Entry e;
                 e.slot = slot;

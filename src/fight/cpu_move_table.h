@@ -29,7 +29,7 @@ public:
     };
 
     struct FollowUp {
-        int move = -1;   // index in moves()
+        int move = -1;    // index in moves()
         int earliest = 0; // first frame of the move before it on which it can come out
         int latest = 0;   // last such frame that still hits inside the hit stun
     };
@@ -50,10 +50,10 @@ public:
         int onHit = 0;
         int onBlock = 0;
         bool knockdown = false;
-        float reach = 0;  // farthest hit-box edge ahead of the fighter's start, over all strikes
-        float top = 0;    // highest hit-box edge
+        float reach = 0; // farthest hit-box edge ahead of the fighter's start, over all strikes
+        float top = 0;   // highest hit-box edge
         std::vector<Strike> strikes;
-        std::vector<CpuKey> keys; // typed from neutral in its stance
+        std::vector<CpuKey> keys;      // typed from neutral in its stance
         std::vector<int> cancelFrames; // frames of this move that allow a cancel
         std::vector<FollowUp> followUps;
 

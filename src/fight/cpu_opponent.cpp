@@ -10,6 +10,9 @@ namespace {
 constexpr float Gravity = 0.25f;
 // Frames ahead over which another fighter's observed speed is carried on.
 constexpr int SpeedHorizon = 12;
+// How far another fighter is taken to reach before any of its attacks has been seen: about a
+// jab's length, so that a fighter without attacks of its own still keeps its guard up.
+constexpr float AssumedReach = 40;
 
 bool isCustom(int m) {
     return m >= Move::Custom00;
@@ -29,7 +32,7 @@ CpuOpponent::CpuOpponent(const Game& game, int fighter, int level, uint64_t seed
     : slot(std::clamp(fighter, 0, 3)), skill(CpuLevel::of(level)),
       random(seed ^ (static_cast<uint64_t>(std::clamp(fighter, 0, 3)) << 56)), table(game.players[slot]),
       probe(game.players[slot]) {
-    observedReach = table.groundReach();
+    observedReach = std::max(table.groundReach(), AssumedReach);
     seenMoves.reserve(Move::Total * 2);
 }
 
@@ -47,7 +50,7 @@ void CpuOpponent::forget() {
     combo = 0;
     comboFrom = nullptr;
     idleUntil = 0;
-    guarding = false;
+    guarding = Guard::None;
     guardUntil = 0;
     last = CpuKey{};
 }
@@ -81,7 +84,8 @@ CpuOpponent::Body CpuOpponent::bodyOf(const Player& p) const {
     return b;
 }
 
-bool CpuOpponent::strikes(const CpuMoveTable::Entry& move, int delay, const Body& me, const Body& them) const {
+bool CpuOpponent::strikes(const CpuMoveTable::Entry& move, int delay, const Body& me,
+                          const Body& them) const {
     const bool flying = move.stance == CpuMoveTable::Stance::Air || me.airborne;
     for (const CpuMoveTable::Strike& s : move.strikes) {
         for (const int f : {s.start, s.end - 1}) {
@@ -187,12 +191,13 @@ Button::Flag CpuOpponent::think(const Game& game) {
     const Player& them = game.players[target];
 
     tick++;
-    Sight& now = sights[static_cast<size_t>(tick % static_cast<int64_t>(sights.size()))];
-    const Sight previous = sights[static_cast<size_t>((tick - 1) % static_cast<int64_t>(sights.size()))];
+    const size_t count = sights.size();
+    Sight& now = sights[static_cast<size_t>(tick) % count];
+    const Sight previous = sights[static_cast<size_t>(tick - 1) % count];
     now = {them.state.moveIndex, PlayerSim::shownFrame(them.state), them.state.position, true};
-    const int back = std::min<int>(skill.reaction, static_cast<int>(sights.size()) - 1);
-    Sight seen = sights[static_cast<size_t>((tick - back) % static_cast<int64_t>(sights.size()))];
-    if (!seen.valid || tick <= back) seen = Sight{};
+    // What it answers is what it saw `reaction` frames ago; nothing before it started looking.
+    const int64_t back = std::min<int64_t>(skill.reaction, static_cast<int64_t>(count) - 1);
+    const Sight seen = tick > back ? sights[static_cast<size_t>(tick - back) % count] : Sight{};
 
     const Body me = bodyOf(self);
     Body body = bodyOf(them);
@@ -232,6 +237,8 @@ Button::Flag CpuOpponent::think(const Game& game) {
         hold.up = last.up < 0 ? -1 : 0;
         return emit(hold, me);
     }
+    if (guard(me, body, seen, true, out)) return out;
     if (poke(self, me, body, out)) return out;
+    if (guard(me, body, seen, false, out)) return out;
     return moveAround(me, body);
 }

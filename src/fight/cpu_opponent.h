@@ -54,6 +54,7 @@ private:
     };
     enum class Plan { None, Attack, FollowUp };
     enum class Idle { Approach, Retreat, Crouch, Stand, Jump };
+    enum class Guard { None, First, BetweenPokes };
 
     // The body this opponent reasons about: its own fighter or its target, read from the match.
     struct Body {
@@ -91,7 +92,7 @@ private:
 
     Idle idle = Idle::Approach;
     int64_t idleUntil = 0;
-    bool guarding = false;
+    Guard guarding = Guard::None;
     int64_t guardUntil = 0;
     float observedReach = 0;
     CpuKey last;
@@ -110,10 +111,12 @@ private:
     Button::Flag continuePlan(const Player& self, const Body& me);
 
     // The choices of a frame, by priority; each returns true when it has given the frame's keys.
-    bool followUp(const Player& self, const Body& me, const Player& them, const Body& body, Button::Flag& out);
+    bool followUp(const Player& self, const Body& me, const Player& them, const Body& body,
+                  Button::Flag& out);
     bool punish(const Player& self, const Player& them, const Body& me, const Body& body, const Sight& seen,
                 Button::Flag& out);
     bool defend(const Player& them, const Body& me, const Body& body, const Sight& seen, Button::Flag& out);
+    bool guard(const Body& me, const Body& body, const Sight& seen, bool beforePoke, Button::Flag& out);
     bool antiAir(const Player& self, const Body& me, const Body& body, const Sight& seen, Button::Flag& out);
     bool airAttack(const Player& self, const Body& me, const Body& body, Button::Flag& out);
     bool poke(const Player& self, const Body& me, const Body& body, Button::Flag& out);

@@ -152,18 +152,30 @@ bool CpuOpponent::defend(const Player& them, const Body& me, const Body& body, c
         out = emit(blockKey(), me);
         return true;
     }
-    // In the other's reach and it could attack: guard now and then.
+    return false;
+}
+
+bool CpuOpponent::guard(const Body& me, const Body& body, const Sight& seen, bool beforePoke,
+                        Button::Flag& out) {
+    // The other was in reach when last seen and could attack: guard now and then. A guard
+    // either holds back instead of poking, or fills the time between pokes; the more it blocks,
+    // the more often it is the first.
+    const float gap = std::abs(seen.position.x - me.position.x);
     const bool dangerous = !isDown(body.moveIndex) && !isBlocking(body.moveIndex) &&
                            body.moveIndex != Move::StandCombo && body.moveIndex != Move::CrouchCombo;
-    if (gap > observedReach + ThreatMargin || !dangerous) {
-        guarding = false;
+    if (!seen.valid || gap > observedReach + ThreatMargin || !dangerous) {
+        guarding = Guard::None;
         return false;
     }
     if (tick >= guardUntil) {
-        guarding = random.percent(skill.blockRate / 2);
+        const int rate = skill.blockRate;
+        const int r = random.below(100);
+        guarding = r < rate * rate * rate / 10000 ? Guard::First
+                   : r < rate                     ? Guard::BetweenPokes
+                                                  : Guard::None;
         guardUntil = tick + 6 + random.below(12);
     }
-    if (!guarding) return false;
+    if (guarding == Guard::None || (beforePoke && guarding != Guard::First)) return false;
     out = emit(blockKey(), me);
     return true;
 }
@@ -215,12 +227,12 @@ bool CpuOpponent::poke(const Player& self, const Body& me, const Body& body, But
     for (const CpuMoveTable::Entry& e : table.moves()) {
         if (!grounded(e.stance) || e.strikes.empty()) continue;
         if (e.grab && !still && !open) continue;
-        if (!e.grab && e.onBlock < -6 && !open && !random.percent(20)) continue;
+        if (!e.grab && e.onBlock < -6 && !open && !random.percent(5)) continue;
         if (!strikes(e, typingDelay(e), me, body)) continue;
         candidates[static_cast<size_t>(count++)] = &e;
         total += std::max(1, e.damage);
     }
-    nextPoke = tick + 3 + random.below(10);
+    nextPoke = tick + 8 + random.below(30);
     if (count == 0) return false;
     int pick = random.below(total);
     const CpuMoveTable::Entry* chosen = candidates[0];
