@@ -1,8 +1,9 @@
 // Plays whole matches against the computer opponent without a window and prints how the levels
 // fare: for the level pairs 1-4, 4-8 and 1-8 the share of matches the higher level wins on every
 // ready-made fighter and on a base fighter with three normals; level 8 against a button masher;
-// how often level 8 blocks the attacks it could have blocked; and whether any computer fighter
-// stood still for a whole round or left the arena.
+// how often level 8 blocks the attacks it could have blocked; whether any computer fighter
+// stood still for a whole round or left the arena; and, for the newcomer, how often random
+// buttons beat level 1.
 //     cpu_league [matches-per-cell [fighter-name-part]]
 // Run it in a runtime folder (data/ and fighters/ or save/), with ALSOFT_DRIVERS=null.
 
@@ -164,6 +165,8 @@ Result play(const Player::Config& a, const Player::Config& b, int levelA, int le
                 w.blocked++;
         }
     }
+    for (int i = 0; i < 2; i++)
+        if (cpu[i] && !moved[i]) result.watch[i].stoodStillARound = true;
     const int* wins = game->state.wins;
     result.winner = wins[0] > wins[1] ? 0 : wins[1] > wins[0] ? 1 : -1;
     return result;
@@ -214,13 +217,16 @@ int main(int argc, char** argv) {
 
     const auto start = std::chrono::steady_clock::now();
     const int pairs[][2] = {{4, 1}, {8, 4}, {8, 1}};
-    std::printf("| fighter | L4 beats L1 | L8 beats L4 | L8 beats L1 | L8 beats masher | L8 blocks | still a "
-                "round | left arena |\n");
-    std::printf("|---|---|---|---|---|---|---|---|\n");
+    std::printf(
+        "| fighter | L4 beats L1 | L8 beats L4 | L8 beats L1 | L8 beats masher | L8 blocks | still a round | "
+        "left arena | masher beats L1 |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|\n");
     int totalWins[4] = {};
     int totalMatches[4] = {};
     int blocked = 0;
     int blockable = 0;
+    int mashWins = 0;
+    int mashMatches = 0;
     bool anyStill = false;
     bool anyOut = false;
     uint64_t seed = 1;
@@ -246,19 +252,28 @@ int main(int argc, char** argv) {
         }
         blocked += l8.blocked;
         blockable += l8.blockable;
-        std::printf(" %d/%d (%.0f %%) | %s | %s |\n", l8.blocked, l8.blockable,
+        std::printf(" %d/%d (%.0f %%) | %s | %s |", l8.blocked, l8.blockable,
                     l8.blockable ? 100.0 * l8.blocked / l8.blockable : 0.0, l8.stoodStill ? "YES" : "no",
                     l8.leftArena ? "YES" : "no");
+        // The lowest level is meant for newcomers: random buttons should win some.
+        const Tally low = series(f, 1, 0, matches, seed);
+        seed += 1000;
+        mashWins += low.matches - low.wins;
+        mashMatches += low.matches;
+        anyStill = anyStill || low.stoodStill;
+        anyOut = anyOut || low.leftArena;
+        std::printf(" %d/%d (%.0f %%) |\n", low.matches - low.wins, low.matches,
+                    100.0 * (low.matches - low.wins) / low.matches);
     }
     std::printf("| all |");
     for (int p = 0; p < 4; p++)
         std::printf(" %d/%d (%.0f %%) |", totalWins[p], totalMatches[p],
                     100.0 * totalWins[p] / totalMatches[p]);
-    std::printf(" %d/%d (%.0f %%) | %s | %s |\n", blocked, blockable,
-                blockable ? 100.0 * blocked / blockable : 0.0, anyStill ? "YES" : "no",
-                anyOut ? "YES" : "no");
+    std::printf(" %d/%d (%.0f %%) | %s | %s | %d/%d (%.0f %%) |\n", blocked, blockable,
+                blockable ? 100.0 * blocked / blockable : 0.0, anyStill ? "YES" : "no", anyOut ? "YES" : "no",
+                mashWins, mashMatches, 100.0 * mashWins / mashMatches);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("\n%d matches in %.1f s\n",
-                (totalMatches[0] + totalMatches[1] + totalMatches[2] + totalMatches[3]), seconds);
+                totalMatches[0] + totalMatches[1] + totalMatches[2] + totalMatches[3] + mashMatches, seconds);
     return 0;
 }

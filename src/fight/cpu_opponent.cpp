@@ -238,7 +238,20 @@ Button::Flag CpuOpponent::think(const Game& game) {
         return emit(hold, me);
     }
     if (guard(me, body, seen, true, out)) return out;
-    if (poke(self, me, body, out)) return out;
+    // A poke aims at where the other was `reaction` frames ago: a slow eye whiffs more.
+    Body late = body;
+    if (seen.valid) {
+        const Vector2 delta = seen.position - body.position;
+        late.position = seen.position;
+        late.velocity = {};
+        late.moveIndex = seen.moveIndex;
+        late.airborne = seen.position.y > 0;
+        for (int i = 0; i < late.hurtCount; i++) {
+            late.hurt[static_cast<size_t>(i)].x += delta.x;
+            late.hurt[static_cast<size_t>(i)].y += delta.y;
+        }
+    }
+    if (poke(self, me, late, out)) return out;
     if (guard(me, body, seen, false, out)) return out;
     return moveAround(me, body);
 }
