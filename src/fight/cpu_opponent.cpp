@@ -33,7 +33,19 @@ CpuOpponent::CpuOpponent(const Game& game, int fighter, int level, uint64_t seed
       random(seed ^ (static_cast<uint64_t>(std::clamp(fighter, 0, 3)) << 56)), table(game.players[slot]),
       probe(game.players[slot]) {
     observedReach = std::max(table.groundReach(), AssumedReach);
-    seenMoves.reserve(Move::Total * 2);
+    // The other fighters' attacks are measured here, not on the frame one is first seen, so a
+    // frame never pays for it; each is still only read while a fighter shows it.
+    seenMoves.reserve(Move::Total * 4);
+    for (int i = 0; i < std::min(game.playerCount, 4); i++) {
+        if (i == slot) continue;
+        for (int s = Move::Custom00; s < Move::Total; s++) {
+            const Animation* a = game.players[i].getAnimation(s);
+            const bool known = std::any_of(seenMoves.begin(), seenMoves.end(),
+                                           [&](const CpuMoveTable::Entry& e) { return e.animation == a; });
+            if (a && !known && seenMoves.size() < seenMoves.capacity())
+                seenMoves.push_back(CpuMoveTable::measure(*a));
+        }
+    }
 }
 
 void CpuOpponent::forget() {
@@ -57,13 +69,17 @@ void CpuOpponent::forget() {
 
 const CpuMoveTable::Entry* CpuOpponent::seenMove(const Animation* animation) {
     if (!animation) return nullptr;
+    const CpuMoveTable::Entry* found = nullptr;
     for (const CpuMoveTable::Entry& e : seenMoves)
-        if (e.animation == animation) return &e;
-    // Bounded: a fighter has 42 slots, two opponents in a tag match.
-    if (seenMoves.size() >= seenMoves.capacity()) return nullptr;
-    seenMoves.push_back(CpuMoveTable::measure(*animation));
-    observedReach = std::max(observedReach, seenMoves.back().reach);
-    return &seenMoves.back();
+        if (e.animation == animation) found = &e;
+    // Bounded: 25 attack slots for each of three other fighters.
+    if (!found && seenMoves.size() < seenMoves.capacity()) {
+        seenMoves.push_back(CpuMoveTable::measure(*animation));
+        found = &seenMoves.back();
+    }
+    // How far the others reach is learnt from the attacks they show.
+    if (found) observedReach = std::max(observedReach, found->reach);
+    return found;
 }
 
 CpuOpponent::Body CpuOpponent::bodyOf(const Player& p) const {
@@ -135,7 +151,7 @@ bool CpuOpponent::startPlan(const CpuMoveTable::Entry& move, Plan kind) {
         plan[planLength++] = key;
     planAt = 0;
     planKind = kind;
-    planned = &move;
+    planned = move.animation;
     return true;
 }
 
@@ -160,7 +176,7 @@ Button::Flag CpuOpponent::continuePlan(const Player& self, const Body& me) {
         PlayerSim::InputBuffer buffer;
         PlayerSim::buildInputBuffer(probe.state, buffer);
         const int chosen = PlayerSim::searchBestMove(probe, buffer.view());
-        if (chosen < 0 || probe.getAnimation(chosen) != planned->animation) key.buttons = 0;
+        if (chosen < 0 || probe.getAnimation(chosen) != planned) key.buttons = 0;
     }
     if (final) {
         planKind = Plan::None;

@@ -86,7 +86,7 @@ private:
     int planLength = 0;
     int planAt = 0;
     Plan planKind = Plan::None;
-    const CpuMoveTable::Entry* planned = nullptr;
+    const Animation* planned = nullptr; // the move being typed (the store owns it)
     int combo = 0;
     const Animation* comboFrom = nullptr;
 
