@@ -236,7 +236,7 @@ Button::Flag CpuOpponent::think(const Game& game) {
     }
 
     Button::Flag out;
-    if (followUp(self, me, them, body, out)) return out;
+    if (followUp(self, me, them, body, seen, out)) return out;
     if (punish(self, them, me, body, seen, out)) return out;
     if (defend(them, me, body, seen, out)) return out;
     if (antiAir(self, me, body, seen, out)) return out;

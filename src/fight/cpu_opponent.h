@@ -111,7 +111,7 @@ private:
     Button::Flag continuePlan(const Player& self, const Body& me);
 
     // The choices of a frame, by priority; each returns true when it has given the frame's keys.
-    bool followUp(const Player& self, const Body& me, const Player& them, const Body& body,
+    bool followUp(const Player& self, const Body& me, const Player& them, const Body& body, const Sight& seen,
                   Button::Flag& out);
     bool punish(const Player& self, const Player& them, const Body& me, const Body& body, const Sight& seen,
                 Button::Flag& out);

@@ -59,8 +59,11 @@ CpuOpponent::Answer& CpuOpponent::answerTo(const Body& body) {
 }
 
 bool CpuOpponent::followUp(const Player& self, const Body& me, const Player& them, const Body& body,
-                           Button::Flag& out) {
-    if (!isCustom(me.moveIndex) || combo >= skill.comboLength || !inHitStun(them)) return false;
+                           const Sight& seen, Button::Flag& out) {
+    // Only once the hit has been seen: the hit stop gives a quick eye the time to confirm it.
+    const bool seenReeling = seen.moveIndex == Move::StandCombo || seen.moveIndex == Move::CrouchCombo;
+    if (!isCustom(me.moveIndex) || combo >= skill.comboLength || !inHitStun(them) || !seenReeling)
+        return false;
     const Animation* current = self.getAnimation(me.moveIndex);
     if (!current || comboFrom == current) return false;
     const CpuMoveTable::Entry* from = nullptr;
