@@ -1,0 +1,94 @@
+// The computer opponent's work per frame: every fighter of a four-fighter tag match played by
+// a level-8 opponent, mid-fight, with the shipped fighters and their real moves from the
+// assembled data set in runtime/. Only the four think() calls of a frame are timed; the match
+// step between them is not. Budget: 20 us a frame, so a training dummy or a CPU partner never
+// costs a frame.
+
+#include "app/globals.h"
+#include "fight/cpu_opponent.h"
+#include "fight/game_state.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <stdlib.h>
+
+namespace {
+namespace fs = std::filesystem;
+
+// The shipped fighters, their moves loaded into the store by path from a scratch folder whose
+// data/ is the assembled data set (the store opens nothing outside data/).
+const std::vector<Player::Config>& shippedFighters() {
+    static const std::vector<Player::Config> fighters = [] {
+        const fs::path runtime = fs::path(SKIRMORA_SOURCE_DIR) / "runtime";
+        std::string scratch = (fs::temp_directory_path() / "skirmora-bench-XXXXXX").string();
+        if (!::mkdtemp(scratch.data())) std::abort();
+        const fs::path previous = fs::current_path();
+        fs::create_directory_symlink(runtime / "data", fs::path(scratch) / "data");
+        fs::current_path(scratch);
+        for (const auto& entry : fs::directory_iterator("data/moves"))
+            g::save.getAnimation(entry.path());
+        fs::current_path(previous);
+        fs::remove_all(scratch);
+        std::vector<Player::Config> all;
+        for (int i = 0; fs::exists(runtime / "fighters" / ("player" + std::to_string(i) + ".json")); i++) {
+            all.emplace_back();
+            all.back().loadFromFile(
+                (runtime / "fighters" / ("player" + std::to_string(i) + ".json")).string());
+        }
+        if (all.size() < 4) std::abort(); // the data set is not assembled
+        return all;
+    }();
+    return fighters;
+}
+
+void BM_CpuThinkFourFighters(benchmark::State& state) {
+    const std::vector<Player::Config>& configs = shippedFighters();
+    auto game = std::make_unique<Game>();
+    for (int i = 0; i < 4; i++)
+        game->players[i].setConfig(configs[static_cast<size_t>(i) % configs.size()]);
+    game->init(4, 3, 99);
+    std::vector<std::unique_ptr<CpuOpponent>> cpus;
+    for (int i = 0; i < 4; i++)
+        cpus.push_back(std::make_unique<CpuOpponent>(*game, i, 8, 1234 + static_cast<uint64_t>(i)));
+    auto frame = [&] {
+        for (int i = 0; i < 4; i++)
+            game->players[i].input = cpus[static_cast<size_t>(i)]->think(*game);
+    };
+    // Into the fight: past the intro and a few seconds of play, so moves have been seen.
+    while (game->inIntro())
+        game->advanceFrame();
+    for (int f = 0; f < 600; f++) {
+        frame();
+        game->advanceFrame();
+    }
+    const Game::SaveState midFight = game->saveState();
+    int64_t frames = 0;
+    int hits = 0;
+    int lastHealth = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        frame();
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        game->advanceFrame();
+        frames++;
+        int health = 0;
+        for (int i = 0; i < 4; i++)
+            health += game->players[i].state.health;
+        if (health < lastHealth) hits++;
+        lastHealth = health;
+        // Keep it mid-fight: back to the same moment when a round is decided.
+        if (game->state.roundResult != 0 || game->state.matchOver) game->loadState(midFight);
+    }
+    state.counters["hits/frame"] =
+        benchmark::Counter(static_cast<double>(hits) / static_cast<double>(frames));
+}
+BENCHMARK(BM_CpuThinkFourFighters)->UseManualTime();
+} // namespace
