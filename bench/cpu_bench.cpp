@@ -4,7 +4,7 @@
 // step between them is not. Budget: 20 us a frame, so a training dummy or a CPU partner never
 // costs a frame.
 
-#include "app/globals.h"
+#include "services/save.h"
 #include "fight/cpu_opponent.h"
 #include "fight/game_state.h"
 

@@ -7,7 +7,8 @@
 //     cpu_league [matches-per-cell [fighter-name-part]]
 // Run it in a runtime folder (data/ and fighters/ or save/), with ALSOFT_DRIVERS=null.
 
-#include "app/globals.h"
+#include "app/services.h"
+#include "services/save.h"
 #include "fight/cpu_opponent.h"
 #include "fight/cpu_random.h"
 #include "fight/game_state.h"
@@ -203,6 +204,7 @@ Tally series(const Fighter& f, int high, int low, int matches, uint64_t seed) {
 } // namespace
 
 int main(int argc, char** argv) {
+    const Services services;
     const int matches = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
     std::vector<Fighter> fighters = readyMadeFighters();
     if (fighters.empty() || !g::save.getAnimation("Stand")) {

@@ -4,7 +4,7 @@
 // direction, a neutral frame where a direction must be pressed again to count. Directions are
 // relative to the fighter's facing, so the same keys serve either side of the screen.
 
-#include "input/button.h"
+#include "model/button.h"
 
 #include <cstdint>
 #include <string_view>

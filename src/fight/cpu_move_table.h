@@ -4,7 +4,7 @@
 // hit boxes reach on each active keyframe once the move's own impulses have carried the fighter,
 // the frames that type its motion, and which moves the data says combo after it.
 
-#include "app/math.h"
+#include "platform/math.h"
 #include "fight/cpu_motion_typist.h"
 #include "fight/player.h"
 
