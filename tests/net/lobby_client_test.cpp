@@ -172,6 +172,23 @@ TEST(LobbyClient, RoomObjectsAreReadMemberByMember) {
     EXPECT_TRUE(full.good());
 }
 
+// A match starts only with every seat taken: a half-full room of four is not ready, and neither
+// is a room the service claims holds more players than it has seats.
+TEST(LobbyClient, ARoomIsReadyExactlyWhenEverySeatIsTaken) {
+    struct Case {
+        int count;
+        int max;
+        bool ready;
+    };
+    for (const Case c : {Case{2, 4, false}, Case{3, 4, false}, Case{4, 4, true}, Case{2, 2, true},
+                         Case{1, 2, false}, Case{0, 2, false}, Case{3, 2, false}}) {
+        Lobby::Room room;
+        room.player_count = c.count;
+        room.player_max = c.max;
+        EXPECT_EQ(room.good(), c.ready) << c.count << " of " << c.max;
+    }
+}
+
 TEST(LobbyClient, UnreachableOrForbiddenServicesFailQuickly) {
     const auto previous = g::save.serverList;
     struct Case {

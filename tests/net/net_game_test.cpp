@@ -91,6 +91,29 @@ TEST(NetGameStartTest, BadRoomsFailTheStartAndTheSessionIsClosed) {
     }
 }
 
+// Peers compare fingerprints of the room's move data before a match: two rooms whose second
+// fighter differs in one slot only, by a jab that hits one point harder, must not pass as equal,
+// whichever slot it is.
+TEST(NetGameStartTest, MoveFingerprintsTellAFighterDifferingInOneSlotApart) {
+    sim::registerAttack("fingerprint_jab", sim::jabBox(12));
+    sim::registerAttack("fingerprint_harder_jab", sim::jabBox(13));
+    const auto room = [](int changedSlot) {
+        Lobby::Room built = roomOf({"10.0.0.7:50000", "localhost"});
+        for (int i = 0; i < 2; i++)
+            built.player_data[static_cast<size_t>(i)].config.moves.fill("fingerprint_jab");
+        if (changedSlot >= 0)
+            built.player_data[1].config.moves[static_cast<size_t>(changedSlot)] = "fingerprint_harder_jab";
+        return built;
+    };
+    const uint64_t same = NetGame::moveFingerprint(room(-1));
+    EXPECT_EQ(NetGame::moveFingerprint(room(-1)), same);
+    for (const int slot : {static_cast<int>(Move::Custom00), static_cast<int>(Move::Custom12),
+                           static_cast<int>(Move::Custom24), static_cast<int>(Move::Jump)})
+        EXPECT_NE(NetGame::moveFingerprint(room(slot)), same) << Move::String[slot];
+    g::save.animationCache.erase("fingerprint_jab");
+    g::save.animationCache.erase("fingerprint_harder_jab");
+}
+
 TEST(NetGameEventTest, EachEventWritesItsLineAndTimeSyncSleepsTheFramesAhead) {
     EXPECT_EQ(NetGame::timeSyncSleep(3), 50);
     EXPECT_EQ(NetGame::timeSyncSleep(1), 16);

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <functional>
 #include <thread>
+#include <type_traits>
 
 using namespace lobby;
 using namespace std::chrono_literals;
@@ -171,6 +172,49 @@ template <class Condition> bool eventually(Condition condition, double seconds =
     return condition();
 }
 } // namespace
+
+// Every way a room ends hands its place back to its owner, round after round: an address that
+// used up its limit is never locked out for good. A full room of the owner's lives on through
+// the rounds, so the count cannot come right only by being forgotten whole. The Redis store keeps
+// Redis's time, so its rooms are given short lives and the test waits for them.
+TYPED_TEST(RoomStoreTest, AnOwnerCreatesAgainOnceItsRoomsAreGoneRoundAfterRound) {
+    this->limits.memberTimeout = 300ms;
+    this->limits.emptyRoomTimeout = 300ms;
+    this->limits.maxRoomsPerAddress = 3;
+    this->store = makeStore<TypeParam>(this->limits);
+    RoomStore& store = *this->store;
+    const std::string owner = "10.0.0.1";
+    const auto create = [&] { return store.create(2, hashPassword("", 1), owner, this->now); };
+    const int playing = create().code;
+    ASSERT_EQ(this->join(playing, "x:1"), Outcome::Ok);
+    ASSERT_EQ(this->join(playing, "y:1"), Outcome::Ok);
+    for (int round = 0; round < 3; round++) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        int codes[2] = {};
+        for (int& code : codes) {
+            const CreateResult created = create();
+            ASSERT_TRUE(created.outcome == Outcome::Ok) << "refused: the owner's ended rooms still count";
+            code = created.code;
+        }
+        const auto [emptied, left] = codes;
+        ASSERT_EQ(create().outcome, Outcome::TooManyRoomsForAddress);
+        // One room loses its last player by a leave; the other is never joined, or its only
+        // player falls silent, and expires.
+        ASSERT_EQ(this->join(emptied, "a:1"), Outcome::Ok);
+        ASSERT_EQ(store.leave(emptied, "a:1", this->now), Outcome::Ok);
+        if (round % 2 == 1) {
+            ASSERT_EQ(this->join(left, "b:1"), Outcome::Ok);
+        }
+        if constexpr (std::is_same_v<TypeParam, MemoryStore>) {
+            this->now += 300ms;
+            store.sweep(this->now);
+        }
+        ASSERT_TRUE(eventually([&] { return store.counts().rooms == 1; }))
+            << store.counts().rooms << " rooms left";
+    }
+    EXPECT_TRUE(create().outcome == Outcome::Ok);
+    EXPECT_EQ(store.status(playing, "x:1", this->now).outcome, Outcome::Ok);
+}
 
 TEST(RedisStore, SilentMembersAndIdleRoomsExpireInRedisAndLeaveNothingBehind) {
     StoreLimits limits;

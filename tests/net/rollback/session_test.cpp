@@ -282,5 +282,40 @@ TEST(RollbackSession, DatagramsFromOutsideTheSessionChangeNothing) {
     EXPECT_EQ(stats.session.datagrams_dropped, 600);
     EXPECT_TRUE(match.closeCleanly());
 }
+
+// A peer that believed an ack of input it never sent would never send that input: the other
+// side would wait for it for good. Such a datagram, with the real peer's address and magic, is
+// dropped, from one frame too far to far beyond.
+TEST(RollbackSession, AnAckOfInputNeverSentIsDroppedAndTheMatchPlaysOn) {
+    MatchOptions options;
+    options.link.latencyMs = 20;
+    Match match(options);
+    ASSERT_TRUE(match.runUntil(100));
+    TestPeer& receiver = *match.peers[0];
+    const std::vector<uint8_t>& genuine = match.network.lastSent(match.peers[1]->address);
+    rollback::Message forged;
+    ASSERT_TRUE(rollback::decode(genuine.data(), static_cast<int>(genuine.size()), 2, 4, &forged));
+    forged.kind = rollback::Kind::Input;
+    forged.input = {};
+    TestPeer::current = &receiver;
+    GGPONetworkStats before{}, after{};
+    ASSERT_EQ(ggpo_get_network_stats(receiver.session, 2, &before), GGPO_OK);
+    for (const int32_t beyond : {1, 1000}) {
+        // The receiver's inputs so far are frames 0 to inputAt.size() - 1: an ack of
+        // inputAt.size() says the peer has them all, anything later is impossible.
+        forged.input.ackFrame = static_cast<int32_t>(receiver.inputAt.size()) + beyond;
+        uint8_t bytes[rollback::MaxDatagram];
+        const int length = rollback::encode(forged, 2, 4, bytes, sizeof bytes);
+        ASSERT_GT(length, 0);
+        match.network.inject(match.peers[1]->address, receiver.address, {bytes, bytes + length});
+        // Read now, before the receiver adds another input.
+        ASSERT_EQ(ggpo_idle(receiver.session, 0), GGPO_OK);
+    }
+    ASSERT_EQ(ggpo_get_network_stats(receiver.session, 2, &after), GGPO_OK);
+    EXPECT_EQ(after.session.datagrams_dropped - before.session.datagrams_dropped, 2);
+    ASSERT_TRUE(match.runUntil(700)) << "the match froze";
+    EXPECT_TRUE(match.agreesWithReference());
+    EXPECT_TRUE(match.closeCleanly());
+}
 } // namespace
 } // namespace rollback_test

@@ -45,6 +45,8 @@ public:
     void advanceTo(uint32_t ms) { now_ = ms; }
     // Bytes a node sent, UDP and IP headers included.
     uint64_t bytesSent(Address node) const;
+    // The last datagram a node sent, delivered or not: a forgery can copy its magic.
+    const std::vector<uint8_t>& lastSent(Address node) const { return nodes_.at(node)->lastSent; }
     int closedTransports() const { return closed_; }
 
 private:
@@ -62,6 +64,7 @@ private:
         Address address;
         bool silent = false;
         uint64_t bytesSent = 0;
+        std::vector<uint8_t> lastSent;
         std::priority_queue<Datagram, std::vector<Datagram>, std::greater<Datagram>> inbox;
     };
 
