@@ -43,7 +43,8 @@ endif()
 if(SKIRMORA_BENCH)
   # Drives a real skirmora-lobby over loopback; it needs nothing of the game.
   find_package(benchmark REQUIRED)
-  add_executable(lobby_load_bench bench/lobby/lobby_load_bench.cpp tests/server/redis_process.cpp)
+  add_executable(lobby_load_bench bench/lobby/lobby_load_bench.cpp bench/lobby/lobby_attack_bench.cpp
+    tests/server/redis_process.cpp)
   target_include_directories(lobby_load_bench PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(lobby_load_bench PRIVATE PkgConfig::HTTPLIB PkgConfig::HIREDIS nlohmann_json::nlohmann_json
     benchmark::benchmark benchmark::benchmark_main Threads::Threads)
