@@ -212,5 +212,7 @@ TEST(LobbyRedis, RefusesWhileRedisIsDownAndRecoversByItself) {
     ASSERT_GT(code, 0);
     EXPECT_EQ(response(post(port, joinRequest(code, "", ":50001"))), "OK");
     EXPECT_TRUE(lobby.running());
-    EXPECT_NE(lobby.output().find("refused 127.0.0.1 list-room: lobby store unavailable"), std::string::npos);
+    ASSERT_TRUE(lobby.stop());
+    EXPECT_NE(lobby.output().find("list-room: lobby store unavailable, try again ("), std::string::npos)
+        << lobby.output();
 }

@@ -120,8 +120,12 @@ TEST(LobbyServer, PasswordsAreCheckedAndKeptRaw) {
     // An open room takes any password.
     const int open = createRoom(port);
     EXPECT_EQ(response(post(port, joinRequest(open, "whatever", ":50001"))), "OK");
-    // The refusals are logged without the passwords tried.
-    EXPECT_NE(lobby.output().find("refused 127.0.0.1 join-room: wrong password"), std::string::npos);
+    // The refusals are logged without the passwords tried, in one line written at the latest when
+    // the lobby stops.
+    ASSERT_TRUE(lobby.stop());
+    EXPECT_NE(lobby.output().find("refused 127.0.0.1 4 times: join-room: wrong password (4)"),
+              std::string::npos)
+        << lobby.output();
     EXPECT_EQ(lobby.output().find("a+b"), std::string::npos);
     EXPECT_EQ(lobby.output().find("b%20c"), std::string::npos);
 }
