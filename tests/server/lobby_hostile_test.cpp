@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -82,6 +83,12 @@ public:
     bool connected = false;
 };
 
+std::string hex(size_t value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%zx", value);
+    return text;
+}
+
 std::string jsonRequest(const std::string& body, const std::string& extraHeaders = "") {
     return "POST / HTTP/1.1\r\nHost: lobby\r\nContent-Type: application/json\r\nContent-Length: " +
            std::to_string(body.size()) + "\r\n" + extraHeaders + "\r\n" + body;
@@ -133,7 +140,7 @@ TEST(LobbyHostile, HostileRequestsAreRefusedAndTheLobbyStaysUp) {
              const std::string body = R"({"reason":"list-room"})";
              raw.send("POST / HTTP/1.1\r\nHost: lobby\r\nContent-Type: application/json\r\n"
                       "Transfer-Encoding: chunked\r\n\r\n5\r\n" +
-                      body.substr(0, 5) + "\r\n" + std::to_string(body.size() - 5) + "\r\n" + body.substr(5) +
+                      body.substr(0, 5) + "\r\n" + hex(body.size() - 5) + "\r\n" + body.substr(5) +
                       "\r\n0\r\n\r\n");
              EXPECT_EQ(response(raw.receive()), "OK");
          }},
@@ -250,6 +257,8 @@ TEST(LobbyHostile, HostileRequestsAreRefusedAndTheLobbyStaysUp) {
         LobbyProcess lobby(hostile.flags);
         ASSERT_GT(lobby.port(), 0);
         hostile.attack(lobby);
-        if (lobby.running()) EXPECT_EQ(response(post(lobby.port(), listRequest())), "OK") << lobby.output();
+        if (lobby.running()) {
+            EXPECT_EQ(response(post(lobby.port(), listRequest())), "OK") << lobby.output();
+        }
     }
 }
