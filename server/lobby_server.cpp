@@ -73,11 +73,16 @@ HttpAnswer LobbyServer::handle(const HttpRequest& request) {
 }
 
 HttpAnswer LobbyServer::refused(HttpRefusal why, int status, const std::string& peer) {
+    // Refused at accept, thousands a second in a flood: counted, with an answer made once.
+    static const std::string tooMany = R"({"response":"too many connections, try again later"})";
+    static const std::string tooManyFromAddress = R"({"response":"too many connections from this address"})";
     switch (why) {
     case HttpRefusal::TooManyConnections:
-        return toHttp(service.refuse(status, peer, "", "too many connections, try again later"));
+        log.refusal(peer, "", "too many connections, try again later");
+        return {status, tooMany, 0};
     case HttpRefusal::TooManyConnectionsFromAddress:
-        return toHttp(service.refuse(status, peer, "", "too many connections from this address"));
+        log.refusal(peer, "", "too many connections from this address");
+        return {status, tooManyFromAddress, 0};
     case HttpRefusal::TooLarge:
         return toHttp(service.refuse(status, peer, "", "request too large"));
     case HttpRefusal::TimedOut:

@@ -209,10 +209,13 @@ Reply LobbyService::statusRoom(const json& request, const std::string& source, C
     for (const Member& member : result.room.members)
         players.push_back(
             {{"config", member.config}, {"remote", member.remote == *remote ? "localhost" : member.remote}});
-    return ok({{"code", result.room.code},
-               {"player_count", static_cast<int>(result.room.members.size())},
-               {"player_data", std::move(players)},
-               {"player_max", result.room.player_max}});
+    json answer = {{"code", result.room.code},
+                   {"player_count", static_cast<int>(result.room.members.size())},
+                   {"player_data", std::move(players)},
+                   {"player_max", result.room.player_max}};
+    // Only members ever see it (a status answer is for members only), and only once the room is full.
+    if (!result.room.matchKey.empty()) answer["match_key"] = result.room.matchKey;
+    return ok(std::move(answer));
 }
 
 } // namespace lobby

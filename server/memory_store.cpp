@@ -121,6 +121,7 @@ Outcome MemoryStore::join(int code, const std::string& salt, int slot, const Mem
     memberCount++;
     if (room->full()) {
         room->since = now;
+        room->matchKey = randomHex(32);
         openRooms.erase(room->order);
     }
     return Outcome::Ok;
@@ -164,7 +165,7 @@ StatusResult MemoryStore::status(int code, const std::string& remote, Clock::tim
     StoredMember* self = findMember(*room, remote);
     if (!self) return {Outcome::NotMember, {}};
     self->lastSeen = now;
-    StatusResult result{Outcome::Ok, {room->code, room->playerMax, {}}};
+    StatusResult result{Outcome::Ok, {room->code, room->playerMax, {}, room->full() ? room->matchKey : ""}};
     result.room.members.reserve(room->members.size());
     for (const StoredMember& stored : room->members)
         result.room.members.push_back(stored.member);

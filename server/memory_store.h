@@ -46,6 +46,7 @@ private:
         int tries = 0;
         Clock::time_point triesSince;
         Clock::time_point lockedUntil;
+        std::string matchKey;
         bool full() const { return static_cast<int>(members.size()) >= playerMax; }
     };
 

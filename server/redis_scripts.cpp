@@ -186,7 +186,8 @@ if tonumber(redis.call('HGET', key, 'tries') or '0') > 0 then redis.call('HINCRB
 return 1
 )LUA";
 
-// code, salt, slot (-1: the first free one), remote, fighter, slots per address
+// code, salt, slot (-1: the first free one), remote, fighter, slots per address, the match key
+// should this join fill the room
 constexpr const char* JoinBody = R"LUA(
 local room = load(ARGV[5])
 if not room or room.salt ~= ARGV[6] then return 'noroom' end
@@ -208,6 +209,7 @@ table.insert(room.configs, config)
 redis.call('HSET', room.key, 'n', index + 1, 'r' .. index, remote, 'c' .. index, config)
 touch(room, remote)
 if full(room) then
+  redis.call('HSET', room.key, 'key', ARGV[11])
   redis.call('ZREM', P .. 'open', room.code)
   live(room, fullKeep)
 else
@@ -238,14 +240,17 @@ prune(room)
 return 'ok'
 )LUA";
 
-// code, remote; answers the outcome, then the player max and each member's remote and fighter
+// code, remote; answers the outcome, then the player max, the match key (empty while the room is
+// not full) and each member's remote and fighter
 constexpr const char* StatusBody = R"LUA(
 local room = load(ARGV[5])
 if not room or prune(room) then return {'noroom'} end
 if not find(room, ARGV[6]) then return {'notmember'} end
 touch(room, ARGV[6])
 if not full(room) then live(room, memberTimeout) end
-local answer = {'ok', room.max}
+local key = ''
+if full(room) then key = redis.call('HGET', room.key, 'key') or '' end
+local answer = {'ok', room.max, key}
 for slot, remote in ipairs(room.remotes) do
   table.insert(answer, remote)
   table.insert(answer, room.configs[slot])

@@ -101,8 +101,9 @@ void RedisStore::passwordAccepted(int code, const std::string& salt) {
 
 Outcome RedisStore::join(int code, const std::string& salt, int slot, const Member& member,
                          Clock::time_point) {
-    const RedisReply reply = run(Join, {std::to_string(code), salt, std::to_string(slot), member.remote,
-                                        member.config, std::to_string(limits.slotsPerAddress)});
+    const RedisReply reply =
+        run(Join, {std::to_string(code), salt, std::to_string(slot), member.remote, member.config,
+                   std::to_string(limits.slotsPerAddress), randomHex(32)});
     return outcome(text(reply.get()));
 }
 
@@ -115,10 +116,11 @@ StatusResult RedisStore::status(int code, const std::string& remote, Clock::time
     if (!isArray(reply.get()) || reply->elements < 1) return {Outcome::StoreUnavailable, {}};
     StatusResult result{outcome(text(reply->element[0])), {}};
     if (result.outcome != Outcome::Ok) return result;
-    if (reply->elements < 2 || reply->elements % 2 != 0) return {Outcome::StoreUnavailable, {}};
+    if (reply->elements < 3 || reply->elements % 2 != 1) return {Outcome::StoreUnavailable, {}};
     result.room.code = code;
     result.room.player_max = static_cast<int>(integer(reply->element[1]));
-    for (size_t i = 2; i + 1 < reply->elements; i += 2)
+    result.room.matchKey = std::string(text(reply->element[2]));
+    for (size_t i = 3; i + 1 < reply->elements; i += 2)
         result.room.members.push_back(
             {std::string(text(reply->element[i])), std::string(text(reply->element[i + 1]))});
     return result;

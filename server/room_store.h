@@ -42,6 +42,9 @@ struct RoomView {
     int code = -1;
     int player_max = 2;
     std::vector<Member> members; // slot order, slots 0 to size - 1
+    // Drawn afresh each time the room fills, for the peers to authenticate their match datagrams;
+    // empty while the room is not full.
+    std::string matchKey;
 };
 
 struct RoomSummary {

@@ -4,7 +4,9 @@
 //   idle connections from 250 other addresses (127.1.x.y) send nothing, each reopened as soon as
 //   the lobby closes it, while a player at 127.0.0.1 polls its room's status on a fresh
 //   connection every 150 ms with the game's 5 s limit. Counters: probes, within_100ms_pct
-//   (answered within 100 ms), answered_pct (within 5 s), p50/p99/max latency in ms.
+//   (answered within 100 ms), answered_pct (within 5 s), p50/p99/max latency in ms, and
+//   quiet_within_100ms_pct, the same share for 60 polls before the attack (what the machine
+//   gives at the time: on a machine shared with other work the attack is not the only delay).
 // - chunked bodies: 8 connections each upload a chunked body of up to 64 MB as fast as the lobby
 //   reads it. Counters: the lobby's peak resident memory (peak_rss_mb, VmHWM), its resident memory
 //   a second after (rss_after_mb) and the megabytes the uploads got into the connection (sent_mb).
@@ -314,6 +316,15 @@ void BM_AttackStarvation(benchmark::State& state) {
             state.SkipWithError("the player could not make its room");
             return;
         }
+        const json poll = {{"reason", "status-room"}, {"code", code}, {"remote", ":50001"}};
+        // The same polls before the attack: what this machine gives without it.
+        int quiet = 0;
+        for (int i = 0; i < 60; i++) {
+            const auto next = Clock::now() + std::chrono::milliseconds(150);
+            const std::optional<Probe> probe = ask(lobby.port, poll, std::chrono::seconds(5));
+            if (probe && probe->status == 200 && probe->ms <= 100) quiet++;
+            std::this_thread::sleep_until(next);
+        }
         std::vector<std::string> others;
         for (int i = 0; i < 250; i++)
             others.push_back("127.1." + std::to_string(i / 200) + "." + std::to_string(1 + i % 200));
@@ -327,7 +338,6 @@ void BM_AttackStarvation(benchmark::State& state) {
         int probes = 0;
         int answered = 0;
         int quick = 0;
-        const json poll = {{"reason", "status-room"}, {"code", code}, {"remote", ":50001"}};
         const auto end = Clock::now() + std::chrono::seconds(30);
         while (Clock::now() < end) {
             const auto next = Clock::now() + std::chrono::milliseconds(150);
@@ -345,6 +355,7 @@ void BM_AttackStarvation(benchmark::State& state) {
         }
         state.counters["probes"] = probes;
         state.counters["within_100ms_pct"] = 100.0 * quick / std::max(1, probes);
+        state.counters["quiet_within_100ms_pct"] = 100.0 * quiet / 60;
         state.counters["answered_pct"] = 100.0 * answered / std::max(1, probes);
         state.counters["p50_ms"] = percentile(latencies, 0.5);
         state.counters["p99_ms"] = percentile(latencies, 0.99);

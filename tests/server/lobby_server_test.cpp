@@ -46,8 +46,14 @@ TEST(LobbyServer, RoomLifeFromCreateToExpiry) {
     ASSERT_EQ(response(post(port, joinRequest(code, "pw", ":50002", R"({"moves":["b"]})"))), "OK");
     EXPECT_FALSE(listed(port, code)) << "a full room leaves the list";
 
-    const json first = post(port, statusRequest(code, "198.51.100.1:50001")).body;
+    json first = post(port, statusRequest(code, "198.51.100.1:50001")).body;
     const json second = post(port, statusRequest(code, ":50002")).body;
+    // The full room gives both members one fresh key for their match datagrams.
+    const std::string key = first.value("match_key", "");
+    EXPECT_EQ(key.size(), 64u);
+    EXPECT_EQ(key.find_first_not_of("0123456789abcdef"), std::string::npos) << key;
+    EXPECT_EQ(second.value("match_key", ""), key);
+    first.erase("match_key");
     EXPECT_EQ(first, json::parse(R"({"code":)" + std::to_string(code) + R"(,"player_count":2,"player_max":2,
         "player_data":[{"config":"{\"moves\":[\"a\"]}","remote":"localhost"},
                        {"config":"{\"moves\":[\"b\"]}","remote":"127.0.0.1:50002"}],"response":"OK"})"));
@@ -64,6 +70,7 @@ TEST(LobbyServer, RoomLifeFromCreateToExpiry) {
     EXPECT_EQ(response(post(port, leaveRequest(code, ":50001"))), "OK");
     const json after = post(port, statusRequest(code, ":50002")).body;
     EXPECT_EQ(after["player_count"], 1);
+    EXPECT_FALSE(after.contains("match_key")) << "no key while the room is not full";
     ASSERT_EQ(after["player_data"].size(), 1u);
     EXPECT_EQ(after["player_data"][0]["remote"], "localhost");
     EXPECT_TRUE(listed(port, code));

@@ -162,6 +162,22 @@ TYPED_TEST(RoomStoreTest, RoomLimits) {
         << "a room emptied by its last leave is gone at once";
 }
 
+TYPED_TEST(RoomStoreTest, MatchKeyIsDrawnEachTimeTheRoomFills) {
+    const int code = this->create(2);
+    ASSERT_EQ(this->join(code, "a:1"), Outcome::Ok);
+    EXPECT_EQ(this->store->status(code, "a:1", this->now).room.matchKey, "");
+    ASSERT_EQ(this->join(code, "b:1"), Outcome::Ok);
+    const std::string first = this->store->status(code, "a:1", this->now).room.matchKey;
+    EXPECT_EQ(first.size(), 64u);
+    EXPECT_EQ(this->store->status(code, "b:1", this->now).room.matchKey, first);
+    ASSERT_EQ(this->store->leave(code, "b:1", this->now), Outcome::Ok);
+    EXPECT_EQ(this->store->status(code, "a:1", this->now).room.matchKey, "");
+    ASSERT_EQ(this->join(code, "c:1"), Outcome::Ok);
+    const std::string second = this->store->status(code, "a:1", this->now).room.matchKey;
+    EXPECT_EQ(second.size(), 64u);
+    EXPECT_NE(second, first) << "a new match gets a new key";
+}
+
 // What a join meets before its password is hashed: one slot per address, the next free slot only,
 // and a password budget that a right password does not spend.
 TYPED_TEST(RoomStoreTest, AdmitChecksSlotsAndSpendsThePasswordBudget) {
