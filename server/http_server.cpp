@@ -40,13 +40,14 @@ bool outOfResources(const error_code& error) {
 } // namespace
 
 struct HttpServer::State {
-    State(HttpSettings settings, Handler handler, RefusalAnswer refusal)
+    State(HttpSettings settings, Handler handler, RefusalAnswer refusal, Router router)
         : settings(std::move(settings)), handler(std::move(handler)), refusal(std::move(refusal)),
-          workers(static_cast<size_t>(std::max(1, this->settings.workers))) {}
+          router(std::move(router)), workers(static_cast<size_t>(std::max(1, this->settings.workers))) {}
 
     HttpSettings settings;
     Handler handler;
     RefusalAnswer refusal;
+    Router router;
 
     std::mutex mutex;
     std::unordered_map<std::string, int> perAddress;
@@ -164,16 +165,20 @@ private:
         request->body = std::move(message.body());
         request->peer = address;
         const bool keepAlive = message.keep_alive() && ++served < settings().keepAliveMax;
+        if (state.router && !state.router(*request)) return write(answer(*request), keepAlive);
         net::post(state.workers, [self = shared_from_this(), request, keepAlive] {
-            HttpAnswer answer;
-            try {
-                answer = self->state.handler(*request);
-            } catch (const std::exception&) {
-                answer = self->state.refusal(HttpRefusal::Malformed, 500, self->address);
-            }
+            HttpAnswer answer = self->answer(*request);
             net::post(self->stream.get_executor(),
                       [self, answer = std::move(answer), keepAlive] { self->write(answer, keepAlive); });
         });
+    }
+
+    HttpAnswer answer(const HttpRequest& request) {
+        try {
+            return state.handler(request);
+        } catch (const std::exception&) {
+            return state.refusal(HttpRefusal::Malformed, 500, address);
+        }
     }
 
     void write(const HttpAnswer& answer, bool keepAlive) {
@@ -270,8 +275,9 @@ void HttpServer::State::accepted(tcp::socket socket) {
     std::make_shared<Session>(*this, std::move(socket), std::move(address))->start();
 }
 
-HttpServer::HttpServer(HttpSettings settings, Handler handler, RefusalAnswer refusal)
-    : state(std::make_shared<State>(std::move(settings), std::move(handler), std::move(refusal))) {}
+HttpServer::HttpServer(HttpSettings settings, Handler handler, RefusalAnswer refusal, Router router)
+    : state(std::make_shared<State>(std::move(settings), std::move(handler), std::move(refusal),
+                                    std::move(router))) {}
 
 HttpServer::~HttpServer() {
     stop();

@@ -63,12 +63,16 @@ enum class HttpRefusal {
 
 class HttpServer {
 public:
-    // Answers a whole request; runs on a worker thread.
+    // Answers a whole request.
     using Handler = std::function<HttpAnswer(const HttpRequest&)>;
+    // True when answering the request may block (a password hash, a store round trip): it is
+    // then answered on a worker; otherwise at once on the connection's thread, which saves two
+    // thread switches. Without a router every request goes to a worker.
+    using Router = std::function<bool(const HttpRequest&)>;
     // The answer to a refusal of the front (its status and the peer), as the handler would say it.
     using RefusalAnswer = std::function<HttpAnswer(HttpRefusal, int status, const std::string& peer)>;
 
-    HttpServer(HttpSettings settings, Handler handler, RefusalAnswer refusal);
+    HttpServer(HttpSettings settings, Handler handler, RefusalAnswer refusal, Router router = {});
     ~HttpServer();
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;

@@ -48,7 +48,8 @@ LobbyServer::LobbyServer(LobbyService& service, RoomStore& store, RateLimiter& r
     http.workers = this->settings.threads;
     this->http = std::make_unique<HttpServer>(
         http, [this](const HttpRequest& request) { return handle(request); },
-        [this](HttpRefusal why, int status, const std::string& peer) { return refused(why, status, peer); });
+        [this](HttpRefusal why, int status, const std::string& peer) { return refused(why, status, peer); },
+        [this](const HttpRequest& request) { return mayBlock(request); });
 }
 
 LobbyServer::~LobbyServer() {
@@ -70,6 +71,23 @@ HttpAnswer LobbyServer::handle(const HttpRequest& request) {
     if (!source) return toHttp(service.refuse(400, request.peer, "", "this lobby speaks IPv4 only"));
     const BodyFormat format = isJson(request.contentType) ? BodyFormat::Json : BodyFormat::Form;
     return toHttp(service.handle(request.body, *source, Clock::now(), format));
+}
+
+bool LobbyServer::mayBlock(const HttpRequest& request) const {
+    if (store.remote()) return true;
+    if (request.method != "POST") return false;
+    // Polls, lists and leaves are small; anything larger may be a join, which may hash.
+    constexpr size_t SmallRequest = 1024;
+    if (request.body.size() > SmallRequest) return true;
+    std::string_view body = request.body;
+    if (!isJson(request.contentType) && body.substr(0, 5) == "data=") body.remove_prefix(5);
+    if (jsonNesting(body) > 8) return false;
+    const json parsed = json::parse(body, nullptr, false);
+    if (!parsed.is_object()) return false;
+    const auto reason = parsed.find("reason");
+    // Creates and joins are the requests that hash a password.
+    return reason != parsed.end() && reason->is_string() &&
+           (*reason == "create-room" || *reason == "join-room");
 }
 
 HttpAnswer LobbyServer::refused(HttpRefusal why, int status, const std::string& peer) {

@@ -57,6 +57,7 @@ public:
 
 private:
     HttpAnswer handle(const HttpRequest& request);
+    bool mayBlock(const HttpRequest& request) const;
     HttpAnswer refused(HttpRefusal why, int status, const std::string& peer);
     std::optional<std::string> sourceAddress(const HttpRequest& request) const;
     void housekeep();

@@ -28,6 +28,7 @@ public:
     ListResult list(Clock::time_point now) override;
     void sweep(Clock::time_point now) override;
     StoreCounts counts() override;
+    bool remote() const override { return true; }
 
 private:
     RedisReply run(size_t script, std::vector<std::string> arguments);

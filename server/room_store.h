@@ -137,6 +137,9 @@ public:
     // Drops silent members and expired rooms (stores that expire by themselves do nothing).
     virtual void sweep(Clock::time_point now) = 0;
     virtual StoreCounts counts() = 0;
+    // True when operations wait on another process (and should not run on a thread that serves
+    // other connections meanwhile).
+    virtual bool remote() const { return false; }
 };
 
 } // namespace lobby

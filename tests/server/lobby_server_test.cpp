@@ -211,6 +211,21 @@ TEST(LobbyServer, TrustsForwardedAddressOnlyFromTheNamedProxy) {
               "this lobby speaks IPv4 only");
 }
 
+TEST(LobbyServer, HealthAnswersForLoadBalancersOtherGetsDoNot) {
+    LobbyProcess lobby;
+    httplib::Client client("127.0.0.1", lobby.port());
+    client.set_read_timeout(std::chrono::seconds(10));
+    const auto health = client.Get("/health");
+    ASSERT_TRUE(health);
+    EXPECT_EQ(health->status, 200);
+    EXPECT_EQ(json::parse(health->body, nullptr, false), json::parse(R"({"response":"OK"})"));
+    const auto other = client.Get("/");
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->status, 404);
+    EXPECT_EQ(json::parse(other->body, nullptr, false).value("response", ""),
+              "not found: POST a lobby request");
+}
+
 TEST(LobbyServer, StopsCleanlyOnSigterm) {
     LobbyProcess lobby;
     createRoom(lobby.port());
