@@ -12,6 +12,7 @@
 #include <atomic>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -32,6 +33,17 @@ constexpr size_t LingerBytes = 256 * 1024;
 constexpr size_t ReadBufferSlack = 4096;
 // Accepting resumes this long after the process ran out of descriptors.
 constexpr std::chrono::milliseconds AcceptPause{100};
+// Connections taken from the backlog before other work gets its turn.
+constexpr int AcceptBatch = 64;
+
+// Idle connections close between half and all of the idle time: a crowd of connections opened
+// together does not close, and come back, all in the same instant.
+std::chrono::milliseconds jittered(std::chrono::milliseconds idle) {
+    thread_local std::minstd_rand random(std::random_device{}());
+    const auto half = idle.count() / 2;
+    return std::chrono::milliseconds(half +
+                                     static_cast<long long>(random() % static_cast<unsigned>(half + 1)));
+}
 
 bool outOfResources(const error_code& error) {
     return error == net::error::no_descriptors || error == net::error::no_buffer_space ||
@@ -91,7 +103,7 @@ private:
         parser->header_limit(static_cast<std::uint32_t>(settings().maxHeaderBytes));
         parser->body_limit(settings().maxBodyBytes);
         if (buffer.size() > 0) return readHeader();
-        stream.expires_after(settings().idleTimeout);
+        stream.expires_after(jittered(settings().idleTimeout));
         const size_t room = std::min<size_t>(ReadBufferSlack, buffer.max_size() - buffer.size());
         stream.async_read_some(buffer.prepare(room),
                                [self = shared_from_this()](const error_code& error, size_t got) {
@@ -227,17 +239,25 @@ private:
 } // namespace
 
 void HttpServer::State::accept() {
-    acceptor.async_accept(net::make_strand(io), [this](const error_code& error, tcp::socket socket) {
+    // Waits until callers are queued, then takes them in a batch: a flood of connections costs an
+    // accept call each and no asynchronous operation.
+    acceptor.async_wait(tcp::acceptor::wait_read, [this](const error_code& error) {
         if (stopped || error == net::error::operation_aborted) return;
-        if (outOfResources(error)) {
-            // The callers wait in the backlog until a connection closes and frees a descriptor.
-            pause.expires_after(AcceptPause);
-            pause.async_wait([this](const error_code& error) {
-                if (!error) accept();
-            });
-            return;
+        for (int taken = 0; taken < AcceptBatch; taken++) {
+            error_code failed;
+            tcp::socket socket(net::make_strand(io));
+            acceptor.accept(socket, failed);
+            if (failed == net::error::would_block || failed == net::error::try_again) break;
+            if (outOfResources(failed)) {
+                // The callers wait in the backlog until a connection closes and frees a descriptor.
+                pause.expires_after(AcceptPause);
+                pause.async_wait([this](const error_code& error) {
+                    if (!error) accept();
+                });
+                return;
+            }
+            if (!failed) accepted(std::move(socket));
         }
-        if (!error) accepted(std::move(socket));
         accept();
     });
 }
@@ -293,6 +313,7 @@ bool HttpServer::bind() {
     if (!error) acceptor.set_option(net::socket_base::reuse_address(true), error);
     if (!error) acceptor.bind(endpoint, error);
     if (!error) acceptor.listen(state->settings.backlog, error);
+    if (!error) acceptor.non_blocking(true, error);
     if (error) {
         acceptor.close(error);
         return false;

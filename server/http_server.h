@@ -26,7 +26,8 @@ struct HttpSettings {
     int maxConnectionsPerAddress = 32;
     // A request must arrive whole within this of its connection becoming readable.
     std::chrono::milliseconds requestDeadline{10000};
-    // A connection that sends nothing (a fresh one or between keep-alive requests) closes then.
+    // A connection that sends nothing (a fresh one or between keep-alive requests) closes within
+    // this (after half of it at the soonest, at random).
     std::chrono::milliseconds idleTimeout{5000};
     std::chrono::milliseconds writeTimeout{5000};
     size_t keepAliveMax = 1000;
