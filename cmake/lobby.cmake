@@ -1,5 +1,8 @@
 # The lobby service (skirmora-lobby), its tests and its load benchmark. The service links neither
 # SFML nor ImGui.
+# The service's HTTP front (Beast on Asio, header-only).
+find_package(Boost 1.74 REQUIRED)
+# The HTTP client of the tests and the benchmark.
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 # The shared room store of several instances.
 pkg_check_modules(HIREDIS REQUIRED IMPORTED_TARGET hiredis)
@@ -12,7 +15,7 @@ list(REMOVE_ITEM LOBBY_SERVICE_SOURCES ${CMAKE_SOURCE_DIR}/server/main.cpp)
 add_library(skirmora_lobby_service STATIC ${LOBBY_SERVICE_SOURCES})
 target_include_directories(skirmora_lobby_service PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(skirmora_lobby_service PUBLIC
-  PkgConfig::HTTPLIB PkgConfig::HIREDIS nlohmann_json::nlohmann_json OpenSSL::Crypto Threads::Threads)
+  Boost::headers PkgConfig::HIREDIS nlohmann_json::nlohmann_json OpenSSL::Crypto Threads::Threads)
 
 add_executable(skirmora-lobby server/main.cpp)
 target_link_libraries(skirmora-lobby PRIVATE skirmora_lobby_service)
@@ -28,7 +31,8 @@ if(SKIRMORA_TESTS)
   if(LOBBY_SERVER_TESTS)
     add_executable(skirmora_lobby_tests ${LOBBY_SERVER_TESTS})
     target_include_directories(skirmora_lobby_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-    target_link_libraries(skirmora_lobby_tests PRIVATE skirmora_lobby_service GTest::gtest GTest::gtest_main)
+    target_link_libraries(skirmora_lobby_tests PRIVATE skirmora_lobby_service PkgConfig::HTTPLIB GTest::gtest
+      GTest::gtest_main)
     target_compile_definitions(skirmora_lobby_tests PRIVATE
       SKIRMORA_LOBBY_BINARY="$<TARGET_FILE:skirmora-lobby>")
     add_dependencies(skirmora_lobby_tests skirmora-lobby)
@@ -40,7 +44,8 @@ endif()
 if(SKIRMORA_BENCH)
   # Drives a real skirmora-lobby over loopback; it needs nothing of the game.
   find_package(benchmark REQUIRED)
-  add_executable(lobby_load_bench bench/lobby/lobby_load_bench.cpp tests/server/redis_process.cpp)
+  add_executable(lobby_load_bench bench/lobby/lobby_load_bench.cpp bench/lobby/lobby_attack_bench.cpp
+    tests/server/redis_process.cpp)
   target_include_directories(lobby_load_bench PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(lobby_load_bench PRIVATE PkgConfig::HTTPLIB PkgConfig::HIREDIS nlohmann_json::nlohmann_json
     benchmark::benchmark benchmark::benchmark_main Threads::Threads)

@@ -63,10 +63,24 @@ const std::map<std::string, std::pair<Setter, const char*>>& flags() {
           "redis://[[user]:password@]host[:port][/db]: keep rooms in Redis, shared with other instances"}},
         {"--threads",
          {[](LobbyOptions& o, const std::string& v) { return number(v, o.server.threads, 1); },
-          "connections served at once (default 64)"}},
+          "requests handled at once (default 64)"}},
+        {"--io-threads",
+         {[](LobbyOptions& o, const std::string& v) { return number(v, o.server.ioThreads, 1); },
+          "threads reading and writing connections (default 2)"}},
+        {"--backlog",
+         {[](LobbyOptions& o, const std::string& v) { return number(v, o.server.backlog, 1); },
+          "connections the kernel queues before they are accepted (default 4096)"}},
+        {"--max-connections",
+         {[](LobbyOptions& o, const std::string& v) { return number(v, o.server.maxConnections, 1); },
+          "open connections in total (default 10000, lowered to the descriptor limit)"}},
+        {"--max-connections-per-address",
+         {[](LobbyOptions& o, const std::string& v) {
+              return number(v, o.server.maxConnectionsPerAddress, 1);
+          },
+          "open connections from one source address (default 32)"}},
         {"--max-body",
          {[](LobbyOptions& o, const std::string& v) { return number(v, o.server.maxBodyBytes, size_t(64)); },
-          "largest request body in bytes (default 16384)"}},
+          "largest request body in bytes, chunked or not (default 40960)"}},
         {"--max-password",
          {[](LobbyOptions& o, const std::string& v) {
               return number(v, o.service.maxPasswordBytes, size_t(0));
@@ -76,7 +90,21 @@ const std::map<std::string, std::pair<Setter, const char*>>& flags() {
          {[](LobbyOptions& o, const std::string& v) {
               return number(v, o.service.maxFighterBytes, size_t(2));
           },
-          "longest fighter text in bytes (default 8192)"}},
+          "longest fighter text in bytes (default 16384)"}},
+        {"--slots-per-address",
+         {[](LobbyOptions& o, const std::string& v) { return number(v, o.store.slotsPerAddress, 1); },
+          "slots of one room that players from one address may hold (default 1; 4 for LAN parties)"}},
+        {"--password-tries",
+         {[](LobbyOptions& o, const std::string& v) { return number(v, o.store.passwordTries, 1); },
+          "password tries a room takes per lock period before it refuses joins (default 10)"}},
+        {"--password-lock-s",
+         {[](LobbyOptions& o, const std::string& v) {
+              std::chrono::seconds lock{};
+              if (!seconds(v, lock)) return false;
+              o.store.passwordLock = lock;
+              return true;
+          },
+          "the lock period of the password tries (default 60)"}},
         {"--password-iterations",
          {[](LobbyOptions& o, const std::string& v) { return number(v, o.service.passwordIterations, 1); },
           "PBKDF2 rounds of a room password hash (default 4096)"}},
@@ -107,19 +135,20 @@ const std::map<std::string, std::pair<Setter, const char*>>& flags() {
          {[](LobbyOptions& o, const std::string& v) { return milliseconds(v, o.store.fullRoomKeep); },
           "a full room stays this long for late polls (default 60000)"}},
         {"--read-timeout-ms",
-         {[](LobbyOptions& o, const std::string& v) {
-              return milliseconds(v, o.server.readTimeout) && milliseconds(v, o.server.writeTimeout);
-          },
-          "longest wait for one read or write on a connection (default 5000)"}},
+         {[](LobbyOptions& o, const std::string& v) { return milliseconds(v, o.server.writeTimeout); },
+          "longest wait for a reader to take an answer (default 5000)"}},
         {"--request-deadline-ms",
          {[](LobbyOptions& o, const std::string& v) { return milliseconds(v, o.server.requestDeadline); },
           "a connection must complete a request within this (default 10000)"}},
         {"--keep-alive-s",
          {[](LobbyOptions& o, const std::string& v) { return seconds(v, o.server.keepAliveTimeout); },
-          "idle keep-alive connections close after this (default 5)"}},
+          "idle connections, fresh or between requests, close after this (default 5)"}},
         {"--housekeeping-ms",
          {[](LobbyOptions& o, const std::string& v) { return milliseconds(v, o.server.housekeeping); },
           "period of expiry and connection checks (default 1000)"}},
+        {"--refusal-log-ms",
+         {[](LobbyOptions& o, const std::string& v) { return milliseconds(v, o.server.refusalLogEvery); },
+          "period of the refusal lines, one per refused address (default 10000)"}},
         {"--summary-s",
          {[](LobbyOptions& o, const std::string& v) { return seconds(v, o.server.summaryEvery); },
           "period of the summary line (default 60)"}},

@@ -2,25 +2,13 @@
 
 #include "server/request_checks.h"
 
+#include <algorithm>
+#include <cctype>
+
 using nlohmann::json;
 
 namespace lobby {
 namespace {
-std::string describe(int status) {
-    switch (status) {
-    case 404:
-        return "not found: POST a lobby request";
-    case 405:
-        return "method not allowed: POST a lobby request";
-    case 413:
-        return "request too large";
-    case 414:
-        return "request line too long";
-    default:
-        return "bad request";
-    }
-}
-
 // The last hop of an X-Forwarded-For list is the one the proxy itself added.
 std::string lastForwarded(const std::string& header) {
     const size_t comma = header.rfind(',');
@@ -29,86 +17,114 @@ std::string lastForwarded(const std::string& header) {
     const size_t end = last.find_last_not_of(" \t");
     return first == std::string::npos ? std::string() : last.substr(first, end - first + 1);
 }
+
+HttpAnswer toHttp(const Reply& reply) {
+    return {reply.status, reply.body.dump(-1, ' ', false, json::error_handler_t::replace), reply.retryAfter};
+}
+
+bool isJson(std::string contentType) {
+    std::transform(contentType.begin(), contentType.end(), contentType.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string_view type = std::string_view(contentType).substr(0, contentType.find(';'));
+    return type.substr(0, type.find_last_not_of(" \t") + 1) == "application/json";
+}
 } // namespace
 
 LobbyServer::LobbyServer(LobbyService& service, RoomStore& store, RateLimiter& rates, EventLog& log,
                          ServerSettings settings)
     : service(service), store(store), rates(rates), log(log), settings(std::move(settings)) {
-    const int threads = this->settings.threads;
-    http.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
-    http.set_payload_max_length(this->settings.maxBodyBytes);
-    http.set_read_timeout(this->settings.readTimeout);
-    http.set_write_timeout(this->settings.writeTimeout);
-    http.set_keep_alive_timeout(this->settings.keepAliveTimeout.count());
-    http.set_keep_alive_max_count(this->settings.keepAliveMax);
-    // Answers are small and single: never hold them back waiting for an acknowledgement.
-    http.set_tcp_nodelay(true);
-    route();
+    HttpSettings http;
+    http.host = this->settings.host;
+    http.port = this->settings.port;
+    http.backlog = this->settings.backlog;
+    http.maxBodyBytes = this->settings.maxBodyBytes;
+    http.maxConnections = this->settings.maxConnections;
+    http.maxConnectionsPerAddress = this->settings.maxConnectionsPerAddress;
+    http.requestDeadline = this->settings.requestDeadline;
+    http.idleTimeout = this->settings.keepAliveTimeout;
+    http.writeTimeout = this->settings.writeTimeout;
+    http.keepAliveMax = this->settings.keepAliveMax;
+    http.ioThreads = this->settings.ioThreads;
+    http.workers = this->settings.threads;
+    this->http = std::make_unique<HttpServer>(
+        http, [this](const HttpRequest& request) { return handle(request); },
+        [this](HttpRefusal why, int status, const std::string& peer) { return refused(why, status, peer); },
+        [this](const HttpRequest& request) { return mayBlock(request); });
 }
 
 LobbyServer::~LobbyServer() {
     stop();
 }
 
-std::optional<std::string> LobbyServer::sourceAddress(const httplib::Request& request) const {
-    if (!settings.trustedProxy.empty() && request.remote_addr == settings.trustedProxy &&
-        request.has_header("X-Forwarded-For"))
-        return peerIPv4(lastForwarded(request.get_header_value("X-Forwarded-For")));
-    return peerIPv4(request.remote_addr);
+std::optional<std::string> LobbyServer::sourceAddress(const HttpRequest& request) const {
+    if (!settings.trustedProxy.empty() && request.peer == settings.trustedProxy &&
+        !request.forwardedFor.empty())
+        return peerIPv4(lastForwarded(request.forwardedFor));
+    return peerIPv4(request.peer);
 }
 
-void LobbyServer::answer(const Reply& reply, httplib::Response& response) const {
-    response.status = reply.status;
-    if (reply.retryAfter > 0) response.set_header("Retry-After", std::to_string(reply.retryAfter));
-    response.set_content(reply.body.dump(-1, ' ', false, json::error_handler_t::replace), "application/json");
+HttpAnswer LobbyServer::handle(const HttpRequest& request) {
+    if (request.method == "GET" && request.target == "/health") return {200, R"({"response":"OK"})", 0};
+    if (request.method != "POST")
+        return toHttp(service.refuse(404, request.peer, "", "not found: POST a lobby request"));
+    const std::optional<std::string> source = sourceAddress(request);
+    if (!source) return toHttp(service.refuse(400, request.peer, "", "this lobby speaks IPv4 only"));
+    const BodyFormat format = isJson(request.contentType) ? BodyFormat::Json : BodyFormat::Form;
+    return toHttp(service.handle(request.body, *source, Clock::now(), format));
 }
 
-void LobbyServer::route() {
-    http.Post(R"(/.*)", [this](const httplib::Request& request, httplib::Response& response) {
-        const std::optional<std::string> source = sourceAddress(request);
-        if (!source) {
-            answer(service.refuse(400, request.remote_addr, "", "this lobby speaks IPv4 only"), response);
-            return;
-        }
-        answer(service.handle(request.body, *source, Clock::now()), response);
-    });
-    // Refusals of the library itself (too large, unknown path or method) get the same JSON shape.
-    http.set_error_handler(httplib::Server::HandlerWithResponse(
-        [this](const httplib::Request& request, httplib::Response& response) {
-            if (!response.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-            const Reply reply =
-                service.refuse(response.status, request.remote_addr, "", describe(response.status));
-            answer(reply, response);
-            return httplib::Server::HandlerResponse::Handled;
-        }));
-    http.set_exception_handler(
-        [this](const httplib::Request& request, httplib::Response& response, std::exception_ptr) {
-            answer(service.refuse(500, request.remote_addr, "", "internal error"), response);
-        });
-    http.set_logger([this](const httplib::Request& request, const httplib::Response&) {
-        if (guard) guard->completed(request.remote_addr, request.remote_port, Clock::now());
-    });
+bool LobbyServer::mayBlock(const HttpRequest& request) const {
+    if (store.remote()) return true;
+    if (request.method != "POST") return false;
+    // Polls, lists and leaves are small; anything larger may be a join, which may hash.
+    constexpr size_t SmallRequest = 1024;
+    if (request.body.size() > SmallRequest) return true;
+    std::string_view body = request.body;
+    if (!isJson(request.contentType) && body.substr(0, 5) == "data=") body.remove_prefix(5);
+    if (jsonNesting(body) > 8) return false;
+    const json parsed = json::parse(body, nullptr, false);
+    if (!parsed.is_object()) return false;
+    const auto reason = parsed.find("reason");
+    // Creates and joins are the requests that hash a password.
+    return reason != parsed.end() && reason->is_string() &&
+           (*reason == "create-room" || *reason == "join-room");
+}
+
+HttpAnswer LobbyServer::refused(HttpRefusal why, int status, const std::string& peer) {
+    // Refused at accept, thousands a second in a flood: counted, with an answer made once.
+    static const std::string tooMany = R"({"response":"too many connections, try again later"})";
+    static const std::string tooManyFromAddress = R"({"response":"too many connections from this address"})";
+    switch (why) {
+    case HttpRefusal::TooManyConnections:
+        log.refusal(peer, "", "too many connections, try again later");
+        return {status, tooMany, 0};
+    case HttpRefusal::TooManyConnectionsFromAddress:
+        log.refusal(peer, "", "too many connections from this address");
+        return {status, tooManyFromAddress, 0};
+    case HttpRefusal::TooLarge:
+        return toHttp(service.refuse(status, peer, "", "request too large"));
+    case HttpRefusal::TimedOut:
+        return toHttp(service.refuse(408, peer, "", "closed slow connection"));
+    case HttpRefusal::Malformed:
+        break;
+    }
+    return toHttp(service.refuse(status, peer, "", status >= 500 ? "internal error" : "bad request"));
 }
 
 bool LobbyServer::bind() {
-    if (settings.port == 0)
-        boundPort = http.bind_to_any_port(settings.host);
-    else
-        boundPort = http.bind_to_port(settings.host, settings.port) ? settings.port : -1;
-    if (boundPort <= 0) return false;
-    guard = std::make_unique<SlowConnectionGuard>(boundPort, settings.requestDeadline);
-    return true;
+    return http->bind();
 }
 
 void LobbyServer::run() {
     housekeeper = std::thread([this] { housekeep(); });
-    http.listen_after_bind();
+    http->run();
     {
         std::lock_guard lock(mutex);
         stopping = true;
     }
     wake.notify_all();
     housekeeper.join();
+    log.flush();
 }
 
 void LobbyServer::stop() {
@@ -117,24 +133,29 @@ void LobbyServer::stop() {
         stopping = true;
     }
     wake.notify_all();
-    http.stop();
+    http->stop();
 }
 
 void LobbyServer::housekeep() {
     auto nextSummary = Clock::now() + settings.summaryEvery;
+    auto nextRefusals = Clock::now() + settings.refusalLogEvery;
+    const auto tick = std::min(settings.housekeeping, settings.refusalLogEvery);
     std::unique_lock lock(mutex);
-    while (!wake.wait_for(lock, settings.housekeeping, [this] { return stopping; })) {
+    while (!wake.wait_for(lock, tick, [this] { return stopping; })) {
         lock.unlock();
         const auto now = Clock::now();
         store.sweep(now);
         rates.forgetIdle(now);
-        for (const std::string& peer : guard->check(now))
-            log.line("closed slow connection " + peer);
+        if (now >= nextRefusals) {
+            nextRefusals = now + settings.refusalLogEvery;
+            log.flush();
+        }
         if (now >= nextSummary) {
             nextSummary = now + settings.summaryEvery;
             const StoreCounts counts = store.counts();
             log.line("summary rooms=" + std::to_string(counts.rooms) + " members=" +
-                     std::to_string(counts.members) + " requests=" + std::to_string(log.requests.load()) +
+                     std::to_string(counts.members) + " connections=" + std::to_string(http->connections()) +
+                     " requests=" + std::to_string(log.requests.load()) +
                      " refused=" + std::to_string(log.refusals.load()));
         }
         lock.lock();

@@ -77,28 +77,37 @@ Reply LobbyService::refuseOutcome(Outcome outcome, const std::string& source, co
         return refuse(503, source, reason, "too many rooms on this lobby, try again later");
     case Outcome::TooManyRoomsForAddress:
         return refuse(403, source, reason, "too many rooms from this address");
+    case Outcome::AddressInRoom:
+        return refuse(409, source, reason, "this address already holds a slot in this room");
+    case Outcome::PasswordLocked:
+        return refuse(429, source, reason,
+                      "too many wrong passwords for this room, it takes no joins for a while");
     case Outcome::StoreUnavailable:
         return refuse(503, source, reason, "lobby store unavailable, try again");
     }
     return refuse(500, source, reason, "internal error");
 }
 
-Reply LobbyService::handle(std::string_view body, const std::string& source, Clock::time_point now) {
+Reply LobbyService::handle(std::string_view body, const std::string& source, Clock::time_point now,
+                           BodyFormat format) {
     log.requests++;
     if (const int wait = rates.take(source, now)) {
         Reply reply = refuse(429, source, "", "too many requests, retry later");
         reply.retryAfter = wait;
         return reply;
     }
+    const std::string shape = format == BodyFormat::Json
+                                  ? "malformed request: the body must be a JSON object"
+                                  : "malformed request: the body must be data= and a JSON object";
     constexpr std::string_view prefix = "data=";
-    if (body.substr(0, prefix.size()) != prefix)
-        return refuse(400, source, "", "malformed request: the body must be data= and a JSON object");
-    body.remove_prefix(prefix.size());
+    if (format == BodyFormat::Form) {
+        if (body.substr(0, prefix.size()) != prefix) return refuse(400, source, "", shape);
+        body.remove_prefix(prefix.size());
+    }
     if (jsonNesting(body) > limits.maxNesting)
         return refuse(400, source, "", "malformed request: nested too deeply");
     const json request = json::parse(body, nullptr, false);
-    if (request.is_discarded() || !request.is_object())
-        return refuse(400, source, "", "malformed request: the body must be data= and a JSON object");
+    if (request.is_discarded() || !request.is_object()) return refuse(400, source, "", shape);
     auto reason = request.find("reason");
     if (reason == request.end() || !reason->is_string())
         return refuse(400, source, "", "malformed request: no reason");
@@ -134,6 +143,9 @@ Reply LobbyService::createRoom(const json& request, const std::string& source, C
     const std::optional<std::string> password = stringMember(request, "password", "");
     if (!password) return refuse(400, source, reason, "bad password");
     if (password->size() > limits.maxPasswordBytes) return refuse(400, source, reason, "password too long");
+    // A create the room limits refuse never pays for a hash; create() checks them again.
+    if (const Outcome allowed = store.mayCreate(source, now); allowed != Outcome::Ok)
+        return refuseOutcome(allowed, source, reason);
     const CreateResult result =
         store.create(*playerMax, hashPassword(*password, limits.passwordIterations), source, now);
     if (result.outcome != Outcome::Ok) return refuseOutcome(result.outcome, source, reason);
@@ -157,11 +169,19 @@ Reply LobbyService::joinRoom(const json& request, const std::string& source, Clo
     const std::optional<std::string> remote = memberRemote(request, source);
     if (!remote) return refuse(400, source, reason, BadRemote);
 
-    const PasswordResult stored = store.password(*code);
-    if (stored.outcome != Outcome::Ok) return refuseOutcome(stored.outcome, source, reason);
-    if (!checkPassword(stored.password, *password, limits.passwordIterations))
+    // Every refusal that needs no hash comes first; a room with a password lends one try of its
+    // budget for the hash, given back when the password is right.
+    const AdmitResult admitted = store.admit(*code, *slot, *remote, now);
+    if (admitted.outcome == Outcome::PasswordLocked) {
+        Reply reply = refuseOutcome(admitted.outcome, source, reason);
+        reply.retryAfter = admitted.retryAfter;
+        return reply;
+    }
+    if (admitted.outcome != Outcome::Ok) return refuseOutcome(admitted.outcome, source, reason);
+    if (!checkPassword(admitted.password, *password, limits.passwordIterations))
         return refuse(403, source, reason, "wrong password");
-    const Outcome outcome = store.join(*code, stored.password.salt, *slot, {*remote, *config}, now);
+    if (!admitted.password.open()) store.passwordAccepted(*code, admitted.password.salt);
+    const Outcome outcome = store.join(*code, admitted.password.salt, *slot, {*remote, *config}, now);
     if (outcome != Outcome::Ok) return refuseOutcome(outcome, source, reason);
     return ok();
 }
@@ -189,10 +209,13 @@ Reply LobbyService::statusRoom(const json& request, const std::string& source, C
     for (const Member& member : result.room.members)
         players.push_back(
             {{"config", member.config}, {"remote", member.remote == *remote ? "localhost" : member.remote}});
-    return ok({{"code", result.room.code},
-               {"player_count", static_cast<int>(result.room.members.size())},
-               {"player_data", std::move(players)},
-               {"player_max", result.room.player_max}});
+    json answer = {{"code", result.room.code},
+                   {"player_count", static_cast<int>(result.room.members.size())},
+                   {"player_data", std::move(players)},
+                   {"player_max", result.room.player_max}};
+    // Only members ever see it (a status answer is for members only), and only once the room is full.
+    if (!result.room.matchKey.empty()) answer["match_key"] = result.room.matchKey;
+    return ok(std::move(answer));
 }
 
 } // namespace lobby

@@ -1,8 +1,9 @@
 #pragma once
-// The lobby's request handling, apart from HTTP: reads one raw request body ("data=" and a JSON
-// object; the client does not percent-encode it, so it is never form-decoded), checks every part
-// of it, asks the room store and builds the answer the game reads. Passwords are hashed here,
-// outside the store's lock.
+// The lobby's request handling, apart from HTTP: reads one raw request body (a JSON object, or
+// from older games "data=" and a JSON object, which they do not percent-encode, so it is never
+// form-decoded), checks every part of it, asks the room store and builds the answer the game
+// reads. Passwords are hashed here, outside the store's lock, and only once every cheaper check
+// of the request has passed.
 
 #include "server/event_log.h"
 #include "server/rate_limiter.h"
@@ -17,7 +18,7 @@ namespace lobby {
 
 struct ServiceLimits {
     size_t maxPasswordBytes = 64;
-    size_t maxFighterBytes = 8192;
+    size_t maxFighterBytes = 16384;
     int maxNesting = 6;
     int passwordIterations = 4096;
 };
@@ -29,12 +30,20 @@ struct Reply {
     int retryAfter = 0;
 };
 
+enum class BodyFormat {
+    // Content-Type application/json: the body is the request object.
+    Json,
+    // Anything else, as older games send it: "data=" and the request object, not encoded.
+    Form,
+};
+
 class LobbyService {
 public:
     LobbyService(RoomStore& store, ServiceLimits limits, RateLimiter& rates, EventLog& log);
 
     // `source` is the request's source IPv4 address, the only address ever published for it.
-    Reply handle(std::string_view body, const std::string& source, Clock::time_point now);
+    Reply handle(std::string_view body, const std::string& source, Clock::time_point now,
+                 BodyFormat format = BodyFormat::Form);
     // A refusal answer with its log line.
     Reply refuse(int status, const std::string& source, const std::string& reason, const std::string& text);
 

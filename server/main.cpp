@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iostream>
 #include <pthread.h>
+#include <sys/resource.h>
 #include <thread>
 
 using namespace lobby;
@@ -24,7 +25,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     std::string error;
-    const std::optional<LobbyOptions> options = parseOptions(arguments, error);
+    std::optional<LobbyOptions> options = parseOptions(arguments, error);
     if (!options) {
         std::cerr << error << "\n" << usage();
         return 2;
@@ -37,6 +38,21 @@ int main(int argc, char** argv) {
     sigaddset(&signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
+
+    // Every connection is a descriptor: take what the hard limit allows, and never accept more
+    // connections than there are descriptors left for them (Redis, logs and a margin).
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0) {
+        files.rlim_cur = files.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &files);
+        getrlimit(RLIMIT_NOFILE, &files);
+        const auto room = static_cast<int64_t>(files.rlim_cur) - 128;
+        if (room < options->server.maxConnections) {
+            options->server.maxConnections = static_cast<int>(std::max<int64_t>(16, room));
+            std::cerr << "descriptor limit " << files.rlim_cur << ": at most "
+                      << options->server.maxConnections << " connections\n";
+        }
+    }
 
     std::unique_ptr<RoomStore> store = makeRoomStore(*options, error);
     if (!store) {

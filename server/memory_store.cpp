@@ -17,6 +17,65 @@ MemoryStore::StoredMember* MemoryStore::findMember(StoredRoom& room, const std::
     return nullptr;
 }
 
+std::string remoteAddress(const std::string& remote) {
+    return remote.substr(0, std::min(remote.rfind(':'), remote.size()));
+}
+
+Outcome MemoryStore::refuseSlot(const StoredRoom& room, int slot, const std::string& remote) const {
+    if (room.full()) return Outcome::RoomFull;
+    // Joined slots stay contiguous: the only free slot a player may ask for is the next one.
+    if (slot != -1 && slot != static_cast<int>(room.members.size())) return Outcome::SlotTaken;
+    const std::string address = remoteAddress(remote);
+    const auto held =
+        std::count_if(room.members.begin(), room.members.end(), [&](const StoredMember& stored) {
+            return remoteAddress(stored.member.remote) == address;
+        });
+    if (held >= limits.slotsPerAddress) return Outcome::AddressInRoom;
+    return Outcome::Ok;
+}
+
+Outcome MemoryStore::mayCreate(const std::string& owner, Clock::time_point) {
+    std::lock_guard lock(mutex);
+    if (static_cast<int64_t>(rooms.size()) >= limits.maxRooms) return Outcome::TooManyRooms;
+    auto owned = roomsByOwner.find(owner);
+    if (owned != roomsByOwner.end() && owned->second >= limits.maxRoomsPerAddress)
+        return Outcome::TooManyRoomsForAddress;
+    return Outcome::Ok;
+}
+
+AdmitResult MemoryStore::admit(int code, int slot, const std::string& remote, Clock::time_point now) {
+    std::lock_guard lock(mutex);
+    StoredRoom* room = find(code);
+    if (!room) return {Outcome::NoRoom, {}, 0};
+    if (!findMember(*room, remote))
+        if (const Outcome refused = refuseSlot(*room, slot, remote); refused != Outcome::Ok)
+            return {refused, {}, 0};
+    if (room->password.open()) return {Outcome::Ok, room->password, 0};
+    auto secondsTo = [now](Clock::time_point until) {
+        return static_cast<int>(std::chrono::ceil<std::chrono::seconds>(until - now).count());
+    };
+    if (now < room->lockedUntil)
+        return {Outcome::PasswordLocked, {}, std::max(1, secondsTo(room->lockedUntil))};
+    if (now - room->triesSince >= limits.passwordLock) {
+        room->tries = 0;
+        room->triesSince = now;
+    }
+    if (room->tries >= limits.passwordTries) {
+        room->lockedUntil = now + limits.passwordLock;
+        room->tries = 0;
+        room->triesSince = room->lockedUntil;
+        return {Outcome::PasswordLocked, {}, std::max(1, secondsTo(room->lockedUntil))};
+    }
+    room->tries++;
+    return {Outcome::Ok, room->password, 0};
+}
+
+void MemoryStore::passwordAccepted(int code, const std::string& salt) {
+    std::lock_guard lock(mutex);
+    StoredRoom* room = find(code);
+    if (room && room->password.salt == salt && room->tries > 0) room->tries--;
+}
+
 CreateResult MemoryStore::create(int playerMax, const PasswordRecord& password, const std::string& owner,
                                  Clock::time_point now) {
     std::lock_guard lock(mutex);
@@ -33,6 +92,7 @@ CreateResult MemoryStore::create(int playerMax, const PasswordRecord& password, 
     room.owner = owner;
     room.order = nextOrder++;
     room.since = now;
+    room.triesSince = now;
     openRooms.emplace(room.order, code);
     owned++;
     return {Outcome::Ok, code};
@@ -55,13 +115,13 @@ Outcome MemoryStore::join(int code, const std::string& salt, int slot, const Mem
         known->lastSeen = now;
         return Outcome::Ok;
     }
-    if (room->full()) return Outcome::RoomFull;
-    // Joined slots stay contiguous: the only free slot a player may ask for is the next one.
-    if (slot != -1 && slot != static_cast<int>(room->members.size())) return Outcome::SlotTaken;
+    if (const Outcome refused = refuseSlot(*room, slot, member.remote); refused != Outcome::Ok)
+        return refused;
     room->members.push_back({member, now});
     memberCount++;
     if (room->full()) {
         room->since = now;
+        room->matchKey = randomHex(32);
         openRooms.erase(room->order);
     }
     return Outcome::Ok;
@@ -105,7 +165,7 @@ StatusResult MemoryStore::status(int code, const std::string& remote, Clock::tim
     StoredMember* self = findMember(*room, remote);
     if (!self) return {Outcome::NotMember, {}};
     self->lastSeen = now;
-    StatusResult result{Outcome::Ok, {room->code, room->playerMax, {}}};
+    StatusResult result{Outcome::Ok, {room->code, room->playerMax, {}, room->full() ? room->matchKey : ""}};
     result.room.members.reserve(room->members.size());
     for (const StoredMember& stored : room->members)
         result.room.members.push_back(stored.member);

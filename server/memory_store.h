@@ -17,6 +17,9 @@ public:
     CreateResult create(int playerMax, const PasswordRecord& password, const std::string& owner,
                         Clock::time_point now) override;
     PasswordResult password(int code) override;
+    Outcome mayCreate(const std::string& owner, Clock::time_point now) override;
+    AdmitResult admit(int code, int slot, const std::string& remote, Clock::time_point now) override;
+    void passwordAccepted(int code, const std::string& salt) override;
     Outcome join(int code, const std::string& salt, int slot, const Member& member,
                  Clock::time_point now) override;
     Outcome leave(int code, const std::string& remote, Clock::time_point now) override;
@@ -39,11 +42,18 @@ private:
         std::vector<StoredMember> members;
         // When the room last became empty or full; what expires it depends on which it is.
         Clock::time_point since;
+        // Password tries taken since `triesSince`, and the end of a lock once they ran out.
+        int tries = 0;
+        Clock::time_point triesSince;
+        Clock::time_point lockedUntil;
+        std::string matchKey;
         bool full() const { return static_cast<int>(members.size()) >= playerMax; }
     };
 
     StoredRoom* find(int code);
     StoredMember* findMember(StoredRoom& room, const std::string& remote);
+    // Why a new member may not have `slot` of the room; Ok when it may.
+    Outcome refuseSlot(const StoredRoom& room, int slot, const std::string& remote) const;
     void removeMember(StoredRoom& room, size_t index, Clock::time_point now);
     void erase(std::unordered_map<int, StoredRoom>::iterator room);
     bool expired(const StoredRoom& room, Clock::time_point now) const;

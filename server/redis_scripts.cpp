@@ -3,8 +3,9 @@
 namespace lobby::redis_scripts {
 namespace {
 // Keys, all under the prefix P:
-//   room:CODE         hash: max, salt, hash, owner, order, n, r0..r3 (remotes), c0..c3 (fighters);
-//                     expires on its own (unjoined, silent or full long enough)
+//   room:CODE         hash: max, salt, hash, owner, order, n, r0..r3 (remotes), c0..c3 (fighters),
+//                     tries, since, locked (the password budget: tries taken since `since`, the
+//                     end of a lock); expires on its own (unjoined, silent or full long enough)
 //   seen:ORDER:REMOTE a member's sign of life, expiring after the member timeout; ORDER tells
 //                     rooms re-created under the same code apart
 //   open              sorted set of the codes of rooms that are not full, by creation order
@@ -33,7 +34,9 @@ local function load(code)
   local raw = {}
   for i = 1, #fields, 2 do raw[fields[i]] = fields[i + 1] end
   local room = {code = code, key = roomKey(code), max = tonumber(raw.max), salt = raw.salt,
-                owner = raw.owner, order = raw.order, remotes = {}, configs = {}}
+                owner = raw.owner, order = raw.order, hash = raw.hash or '', tries = tonumber(raw.tries or '0'),
+                since = tonumber(raw.since or '0'), locked = tonumber(raw.locked or '0'),
+                remotes = {}, configs = {}}
   for slot = 0, tonumber(raw.n) - 1 do
     room.remotes[slot + 1] = raw['r' .. slot]
     room.configs[slot + 1] = raw['c' .. slot]
@@ -47,6 +50,21 @@ local function find(room, remote)
   for slot, known in ipairs(room.remotes) do
     if known == remote then return slot end
   end
+  return nil
+end
+
+local function addressOf(remote) return string.match(remote, '^(.*):[^:]*$') or remote end
+
+-- Why a new member may not have `slot`; nil when it may.
+local function refuseSlot(room, slot, remote, perAddress)
+  if full(room) then return 'full' end
+  -- Joined slots stay contiguous: the only free slot a player may ask for is the next one.
+  if slot ~= -1 and slot ~= #room.remotes then return 'slot' end
+  local address, held = addressOf(remote), 0
+  for _, known in ipairs(room.remotes) do
+    if addressOf(known) == address then held = held + 1 end
+  end
+  if held >= perAddress then return 'inroom' end
   return nil
 end
 
@@ -122,13 +140,54 @@ if redis.call('ZCARD', ownerKey(owner)) >= tonumber(ARGV[11]) then return 'addre
 if redis.call('EXISTS', roomKey(code)) == 1 then return 'taken' end
 local room = {code = code, key = roomKey(code), owner = owner, order = redis.call('INCR', P .. 'order')}
 redis.call('HSET', room.key, 'max', ARGV[6], 'salt', ARGV[7], 'hash', ARGV[8], 'owner', owner,
-           'order', room.order, 'n', 0)
+           'order', room.order, 'n', 0, 'tries', 0, 'since', now, 'locked', 0)
 redis.call('ZADD', P .. 'open', room.order, code)
 live(room, emptyTimeout)
 return 'ok'
 )LUA";
 
-// code, salt, slot (-1: the first free one), remote, fighter
+// owner, total room limit, per-owner limit: the room limits alone, before a password is hashed
+constexpr const char* MayCreateBody = R"LUA(
+if redis.call('ZCOUNT', P .. 'rooms', now, '+inf') >= tonumber(ARGV[6]) then return 'rooms' end
+if redis.call('ZCOUNT', ownerKey(ARGV[5]), now, '+inf') >= tonumber(ARGV[7]) then return 'address' end
+return 'ok'
+)LUA";
+
+// code, slot, remote, slots per address, password tries, lock in milliseconds; answers the
+// outcome, then the salt and hash, or for a locked room the seconds left
+constexpr const char* AdmitBody = R"LUA(
+local room = load(ARGV[5])
+if not room or prune(room) then return {'noroom'} end
+local remote = ARGV[7]
+if not find(room, remote) then
+  local refused = refuseSlot(room, tonumber(ARGV[6]), remote, tonumber(ARGV[8]))
+  if refused then return {refused} end
+end
+if room.hash == '' then return {'ok', room.salt, room.hash} end
+local lock = tonumber(ARGV[10])
+if now < room.locked then return {'locked', math.ceil((room.locked - now) / 1000)} end
+if now - room.since >= lock then
+  room.tries = 0
+  room.since = now
+end
+if room.tries >= tonumber(ARGV[9]) then
+  redis.call('HSET', room.key, 'tries', 0, 'since', now + lock, 'locked', now + lock)
+  return {'locked', math.ceil(lock / 1000)}
+end
+redis.call('HSET', room.key, 'tries', room.tries + 1, 'since', room.since)
+return {'ok', room.salt, room.hash}
+)LUA";
+
+// code, salt: gives back the try of a right password
+constexpr const char* AcceptedBody = R"LUA(
+local key = roomKey(ARGV[5])
+if redis.call('HGET', key, 'salt') ~= ARGV[6] then return 0 end
+if tonumber(redis.call('HGET', key, 'tries') or '0') > 0 then redis.call('HINCRBY', key, 'tries', -1) end
+return 1
+)LUA";
+
+// code, salt, slot (-1: the first free one), remote, fighter, slots per address, the match key
+// should this join fill the room
 constexpr const char* JoinBody = R"LUA(
 local room = load(ARGV[5])
 if not room or room.salt ~= ARGV[6] then return 'noroom' end
@@ -142,15 +201,15 @@ if known then
   if not full(room) then live(room, memberTimeout) end
   return 'ok'
 end
-if full(room) then return 'full' end
--- Joined slots stay contiguous: the only free slot a player may ask for is the next one.
-if slot ~= -1 and slot ~= #room.remotes then return 'slot' end
+local refused = refuseSlot(room, slot, remote, tonumber(ARGV[10]))
+if refused then return refused end
 local index = #room.remotes
 table.insert(room.remotes, remote)
 table.insert(room.configs, config)
 redis.call('HSET', room.key, 'n', index + 1, 'r' .. index, remote, 'c' .. index, config)
 touch(room, remote)
 if full(room) then
+  redis.call('HSET', room.key, 'key', ARGV[11])
   redis.call('ZREM', P .. 'open', room.code)
   live(room, fullKeep)
 else
@@ -181,14 +240,17 @@ prune(room)
 return 'ok'
 )LUA";
 
-// code, remote; answers the outcome, then the player max and each member's remote and fighter
+// code, remote; answers the outcome, then the player max, the match key (empty while the room is
+// not full) and each member's remote and fighter
 constexpr const char* StatusBody = R"LUA(
 local room = load(ARGV[5])
 if not room or prune(room) then return {'noroom'} end
 if not find(room, ARGV[6]) then return {'notmember'} end
 touch(room, ARGV[6])
 if not full(room) then live(room, memberTimeout) end
-local answer = {'ok', room.max}
+local key = ''
+if full(room) then key = redis.call('HGET', room.key, 'key') or '' end
+local answer = {'ok', room.max, key}
 for slot, remote in ipairs(room.remotes) do
   table.insert(answer, remote)
   table.insert(answer, room.configs[slot])
@@ -245,8 +307,8 @@ return {#codes, members}
 const std::vector<std::string>& all() {
     static const std::vector<std::string> scripts = [] {
         std::vector<std::string> texts;
-        for (const char* body :
-             {CreateBody, JoinBody, LeaveBody, StatusBody, ListBody, SweepBody, CountsBody})
+        for (const char* body : {CreateBody, JoinBody, LeaveBody, StatusBody, ListBody, SweepBody, CountsBody,
+                                 MayCreateBody, AdmitBody, AcceptedBody})
             texts.push_back(std::string(Prelude) + body);
         return texts;
     }();

@@ -4,6 +4,7 @@
 
 #include <hiredis.h>
 
+#include <algorithm>
 #include <string_view>
 
 namespace lobby {
@@ -24,6 +25,8 @@ Outcome outcome(std::string_view word) {
     if (word == "notmember") return Outcome::NotMember;
     if (word == "rooms") return Outcome::TooManyRooms;
     if (word == "address") return Outcome::TooManyRoomsForAddress;
+    if (word == "inroom") return Outcome::AddressInRoom;
+    if (word == "locked") return Outcome::PasswordLocked;
     return Outcome::StoreUnavailable;
 }
 
@@ -72,10 +75,35 @@ PasswordResult RedisStore::password(int code) {
     return {Outcome::Ok, {std::string(text(reply->element[0])), std::string(text(reply->element[1]))}};
 }
 
+Outcome RedisStore::mayCreate(const std::string& owner, Clock::time_point) {
+    return outcome(text(
+        run(MayCreate, {owner, std::to_string(limits.maxRooms), std::to_string(limits.maxRoomsPerAddress)})
+            .get()));
+}
+
+AdmitResult RedisStore::admit(int code, int slot, const std::string& remote, Clock::time_point) {
+    const RedisReply reply = run(Admit, {std::to_string(code), std::to_string(slot), remote,
+                                         std::to_string(limits.slotsPerAddress),
+                                         std::to_string(limits.passwordTries), ms(limits.passwordLock)});
+    if (!isArray(reply.get()) || reply->elements < 1) return {Outcome::StoreUnavailable, {}, 0};
+    AdmitResult result{outcome(text(reply->element[0])), {}, 0};
+    if (result.outcome == Outcome::PasswordLocked && reply->elements == 2)
+        result.retryAfter = static_cast<int>(std::max<int64_t>(1, integer(reply->element[1])));
+    if (result.outcome != Outcome::Ok) return result;
+    if (reply->elements != 3) return {Outcome::StoreUnavailable, {}, 0};
+    result.password = {std::string(text(reply->element[1])), std::string(text(reply->element[2]))};
+    return result;
+}
+
+void RedisStore::passwordAccepted(int code, const std::string& salt) {
+    run(Accepted, {std::to_string(code), salt});
+}
+
 Outcome RedisStore::join(int code, const std::string& salt, int slot, const Member& member,
                          Clock::time_point) {
     const RedisReply reply =
-        run(Join, {std::to_string(code), salt, std::to_string(slot), member.remote, member.config});
+        run(Join, {std::to_string(code), salt, std::to_string(slot), member.remote, member.config,
+                   std::to_string(limits.slotsPerAddress), randomHex(32)});
     return outcome(text(reply.get()));
 }
 
@@ -88,10 +116,11 @@ StatusResult RedisStore::status(int code, const std::string& remote, Clock::time
     if (!isArray(reply.get()) || reply->elements < 1) return {Outcome::StoreUnavailable, {}};
     StatusResult result{outcome(text(reply->element[0])), {}};
     if (result.outcome != Outcome::Ok) return result;
-    if (reply->elements < 2 || reply->elements % 2 != 0) return {Outcome::StoreUnavailable, {}};
+    if (reply->elements < 3 || reply->elements % 2 != 1) return {Outcome::StoreUnavailable, {}};
     result.room.code = code;
     result.room.player_max = static_cast<int>(integer(reply->element[1]));
-    for (size_t i = 2; i + 1 < reply->elements; i += 2)
+    result.room.matchKey = std::string(text(reply->element[2]));
+    for (size_t i = 3; i + 1 < reply->elements; i += 2)
         result.room.members.push_back(
             {std::string(text(reply->element[i])), std::string(text(reply->element[i + 1]))});
     return result;

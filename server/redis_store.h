@@ -18,6 +18,9 @@ public:
     CreateResult create(int playerMax, const PasswordRecord& password, const std::string& owner,
                         Clock::time_point now) override;
     PasswordResult password(int code) override;
+    Outcome mayCreate(const std::string& owner, Clock::time_point now) override;
+    AdmitResult admit(int code, int slot, const std::string& remote, Clock::time_point now) override;
+    void passwordAccepted(int code, const std::string& salt) override;
     Outcome join(int code, const std::string& salt, int slot, const Member& member,
                  Clock::time_point now) override;
     Outcome leave(int code, const std::string& remote, Clock::time_point now) override;
@@ -25,6 +28,7 @@ public:
     ListResult list(Clock::time_point now) override;
     void sweep(Clock::time_point now) override;
     StoreCounts counts() override;
+    bool remote() const override { return true; }
 
 private:
     RedisReply run(size_t script, std::vector<std::string> arguments);

@@ -24,6 +24,10 @@ enum class Outcome {
     NotMember,
     TooManyRooms,
     TooManyRoomsForAddress,
+    // The joining player's address already holds as many slots of the room as it may.
+    AddressInRoom,
+    // The room spent its budget of wrong passwords and refuses joins for a while.
+    PasswordLocked,
     StoreUnavailable,
 };
 
@@ -38,6 +42,9 @@ struct RoomView {
     int code = -1;
     int player_max = 2;
     std::vector<Member> members; // slot order, slots 0 to size - 1
+    // Drawn afresh each time the room fills, for the peers to authenticate their match datagrams;
+    // empty while the room is not full.
+    std::string matchKey;
 };
 
 struct RoomSummary {
@@ -66,6 +73,14 @@ struct PasswordResult {
     PasswordRecord password;
 };
 
+// What a join may expect before its password is checked: the room's password record, and for a
+// room whose password budget is spent, the seconds until it takes joins again.
+struct AdmitResult {
+    Outcome outcome = Outcome::StoreUnavailable;
+    PasswordRecord password;
+    int retryAfter = 0;
+};
+
 struct StoreCounts {
     int64_t rooms = 0;
     int64_t members = 0;
@@ -81,7 +96,15 @@ struct StoreLimits {
     int64_t maxRooms = 10000;
     int64_t maxRoomsPerAddress = 8;
     size_t maxListed = 100;
+    // Slots of one room that members from one address may hold (more for LAN parties).
+    int slotsPerAddress = 1;
+    // Password tries a room takes per lock period; past them it refuses joins for the period.
+    int passwordTries = 10;
+    std::chrono::milliseconds passwordLock{60000};
 };
+
+// The address part of a member's "a.b.c.d:port".
+std::string remoteAddress(const std::string& remote);
 
 class RoomStore {
 public:
@@ -92,6 +115,14 @@ public:
                                 Clock::time_point now) = 0;
     // The room's password record, for checking a join's password before joining.
     virtual PasswordResult password(int code) = 0;
+    // The checks of a create that cost nothing (room limits), made before its password is hashed;
+    // create() makes them again atomically.
+    virtual Outcome mayCreate(const std::string& owner, Clock::time_point now) = 0;
+    // The checks of a join of `remote` at `slot` that need no password (room, fullness, slot,
+    // slots per address, password budget), made before the password is hashed. For a room with
+    // a password it takes one try of the room's budget; passwordAccepted() gives it back.
+    virtual AdmitResult admit(int code, int slot, const std::string& remote, Clock::time_point now) = 0;
+    virtual void passwordAccepted(int code, const std::string& salt) = 0;
     // Joins `member` at `slot` (-1: the first free one) of the room whose password record has
     // `salt`, so a room re-created under the same code in between is not joined by mistake. A
     // member already in the room is the same member: its fighter and time are refreshed.
@@ -106,6 +137,9 @@ public:
     // Drops silent members and expired rooms (stores that expire by themselves do nothing).
     virtual void sweep(Clock::time_point now) = 0;
     virtual StoreCounts counts() = 0;
+    // True when operations wait on another process (and should not run on a thread that serves
+    // other connections meanwhile).
+    virtual bool remote() const { return false; }
 };
 
 } // namespace lobby

@@ -175,17 +175,12 @@ Population populate(int port, int rooms, int threads, const std::string& fighter
 }
 
 std::vector<std::string> baseFlags() {
-    // Every request comes from 127.0.0.1 and the members must not expire while they wait their turn.
-    return {"--rate",
-            "0",
-            "--max-rooms",
-            "20000",
-            "--max-rooms-per-address",
-            "20000",
-            "--member-timeout-ms",
-            "600000",
-            "--threads",
-            "128"};
+    // Every request comes from 127.0.0.1 (all players of a room too, like a LAN party) and the
+    // members must not expire while they wait their turn.
+    return {
+        "--rate",      "0",     "--slots-per-address",     "4",     "--max-connections-per-address", "1000",
+        "--max-rooms", "20000", "--max-rooms-per-address", "20000", "--member-timeout-ms",           "600000",
+        "--threads",   "128"};
 }
 
 double percentile(std::vector<double>& sorted, double fraction) {

@@ -134,7 +134,7 @@ TEST(LobbyLimits, MalformedAddressesAreRefused) {
 TEST(LobbyLimits, OversizedBodyIsRefused) {
     LobbyProcess lobby;
     const std::string body =
-        data(joinRequest(1, "", ":50001", R"({"moves":[")" + std::string(17000, 'x') + R"("]})"));
+        data(joinRequest(1, "", ":50001", R"({"moves":[")" + std::string(50000, 'x') + R"("]})"));
     const Answer answer = postRaw(lobby.port(), body);
     EXPECT_EQ(answer.status, 413);
     EXPECT_EQ(response(answer), "request too large");
@@ -177,7 +177,7 @@ TEST(LobbyLimits, RoomCountsAreCapped) {
 
 TEST(LobbyLimits, SlowAndIdleConnectionsAreClosed) {
     LobbyProcess lobby({"--request-deadline-ms", "1500", "--keep-alive-s", "1", "--read-timeout-ms", "3000",
-                        "--housekeeping-ms", "200"});
+                        "--housekeeping-ms", "200", "--refusal-log-ms", "200"});
     // A request trickled a byte at a time, each within the read time-out, is cut at the deadline.
     RawConnection slow(lobby.port());
     const std::string request = "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 20\r\n\r\ndata={}";
@@ -193,7 +193,9 @@ TEST(LobbyLimits, SlowAndIdleConnectionsAreClosed) {
     EXPECT_LT(seconds, 8.0);
     // The line is written just after the cut, so a busy machine may show it a little later.
     const auto logged = [&lobby] {
-        return lobby.output().find("closed slow connection 127.0.0.1:") != std::string::npos;
+        const std::string output = lobby.output();
+        return output.find("refused 127.0.0.1 ") != std::string::npos &&
+               output.find("closed slow connection") != std::string::npos;
     };
     for (int waited = 0; waited < 100 && !logged(); waited++)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -31,9 +31,11 @@ std::filesystem::path freshDirectory() {
 LobbyProcess::LobbyProcess(std::vector<std::string> flags) : directory(freshDirectory()) {
     const std::string portFile = (directory / "port").string();
     const std::string logFile = (directory / "log").string();
-    // Tests send many requests from one address: no rate limit unless a test sets one.
+    // Tests send many requests from one address, and play every player of a room from it like a
+    // LAN party: no rate limit and four slots per address unless a test sets otherwise.
     std::vector<std::string> arguments = {
-        SKIRMORA_LOBBY_BINARY, "--port", "0", "--port-file", portFile, "--rate", "0"};
+        SKIRMORA_LOBBY_BINARY, "--port", "0", "--port-file", portFile, "--rate", "0",
+        "--slots-per-address", "4"};
     arguments.insert(arguments.end(), flags.begin(), flags.end());
     std::vector<char*> argv;
     for (std::string& argument : arguments)
@@ -115,6 +117,21 @@ Answer postRaw(int port, const std::string& body, const std::string& forwardedFo
     httplib::Headers headers;
     if (!forwardedFor.empty()) headers.emplace("X-Forwarded-For", forwardedFor);
     auto result = client.Post("/", headers, body, "application/x-www-form-urlencoded");
+    Answer answer;
+    if (!result) return answer;
+    answer.status = result->status;
+    answer.body = json::parse(result->body, nullptr, false);
+    answer.retryAfter = result->get_header_value("Retry-After");
+    return answer;
+}
+
+Answer postJson(int port, const std::string& body, const std::string& forwardedFor) {
+    httplib::Client client("127.0.0.1", port);
+    client.set_connection_timeout(std::chrono::seconds(5));
+    client.set_read_timeout(std::chrono::seconds(10));
+    httplib::Headers headers;
+    if (!forwardedFor.empty()) headers.emplace("X-Forwarded-For", forwardedFor);
+    auto result = client.Post("/", headers, body, "application/json");
     Answer answer;
     if (!result) return answer;
     answer.status = result->status;

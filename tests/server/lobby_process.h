@@ -40,7 +40,9 @@ struct Answer {
 
 // Posts `body` as it is (form content type, like the game); `forwardedFor` adds X-Forwarded-For.
 Answer postRaw(int port, const std::string& body, const std::string& forwardedFor = "");
-// Posts "data=" and the compact JSON of `request`.
+// Posts `body` as it is with the JSON content type, as the game sends requests now.
+Answer postJson(int port, const std::string& body, const std::string& forwardedFor = "");
+// Posts "data=" and the compact JSON of `request`, as older games do.
 Answer post(int port, const nlohmann::json& request, const std::string& forwardedFor = "");
 
 // Requests as the game sends them, `remote` being what the game claims as its address.

@@ -74,6 +74,8 @@ TEST(LobbyRedis, RoomsAndLimitsAreSharedByTwoInstances) {
     EXPECT_EQ(remotes(throughA), (std::vector<std::string>{"127.0.0.1:50001", "localhost"}));
     EXPECT_EQ(throughA["player_data"][0]["config"], R"({"moves":["b"]})");
     EXPECT_EQ(throughA["player_count"], 2);
+    EXPECT_EQ(throughA.value("match_key", "").size(), 64u);
+    EXPECT_EQ(throughA.value("match_key", "a"), throughB.value("match_key", "b")) << "one key for the match";
 
     // A leave through one instance is seen through the other, slots moved down.
     ASSERT_EQ(response(post(a, leaveRequest(code, ":50001"))), "OK");
@@ -212,5 +214,7 @@ TEST(LobbyRedis, RefusesWhileRedisIsDownAndRecoversByItself) {
     ASSERT_GT(code, 0);
     EXPECT_EQ(response(post(port, joinRequest(code, "", ":50001"))), "OK");
     EXPECT_TRUE(lobby.running());
-    EXPECT_NE(lobby.output().find("refused 127.0.0.1 list-room: lobby store unavailable"), std::string::npos);
+    ASSERT_TRUE(lobby.stop());
+    EXPECT_NE(lobby.output().find("list-room: lobby store unavailable, try again ("), std::string::npos)
+        << lobby.output();
 }

@@ -46,8 +46,14 @@ TEST(LobbyServer, RoomLifeFromCreateToExpiry) {
     ASSERT_EQ(response(post(port, joinRequest(code, "pw", ":50002", R"({"moves":["b"]})"))), "OK");
     EXPECT_FALSE(listed(port, code)) << "a full room leaves the list";
 
-    const json first = post(port, statusRequest(code, "198.51.100.1:50001")).body;
+    json first = post(port, statusRequest(code, "198.51.100.1:50001")).body;
     const json second = post(port, statusRequest(code, ":50002")).body;
+    // The full room gives both members one fresh key for their match datagrams.
+    const std::string key = first.value("match_key", "");
+    EXPECT_EQ(key.size(), 64u);
+    EXPECT_EQ(key.find_first_not_of("0123456789abcdef"), std::string::npos) << key;
+    EXPECT_EQ(second.value("match_key", ""), key);
+    first.erase("match_key");
     EXPECT_EQ(first, json::parse(R"({"code":)" + std::to_string(code) + R"(,"player_count":2,"player_max":2,
         "player_data":[{"config":"{\"moves\":[\"a\"]}","remote":"localhost"},
                        {"config":"{\"moves\":[\"b\"]}","remote":"127.0.0.1:50002"}],"response":"OK"})"));
@@ -64,6 +70,7 @@ TEST(LobbyServer, RoomLifeFromCreateToExpiry) {
     EXPECT_EQ(response(post(port, leaveRequest(code, ":50001"))), "OK");
     const json after = post(port, statusRequest(code, ":50002")).body;
     EXPECT_EQ(after["player_count"], 1);
+    EXPECT_FALSE(after.contains("match_key")) << "no key while the room is not full";
     ASSERT_EQ(after["player_data"].size(), 1u);
     EXPECT_EQ(after["player_data"][0]["remote"], "localhost");
     EXPECT_TRUE(listed(port, code));
@@ -120,8 +127,12 @@ TEST(LobbyServer, PasswordsAreCheckedAndKeptRaw) {
     // An open room takes any password.
     const int open = createRoom(port);
     EXPECT_EQ(response(post(port, joinRequest(open, "whatever", ":50001"))), "OK");
-    // The refusals are logged without the passwords tried.
-    EXPECT_NE(lobby.output().find("refused 127.0.0.1 join-room: wrong password"), std::string::npos);
+    // The refusals are logged without the passwords tried, in one line written at the latest when
+    // the lobby stops.
+    ASSERT_TRUE(lobby.stop());
+    EXPECT_NE(lobby.output().find("refused 127.0.0.1 4 times: join-room: wrong password (4)"),
+              std::string::npos)
+        << lobby.output();
     EXPECT_EQ(lobby.output().find("a+b"), std::string::npos);
     EXPECT_EQ(lobby.output().find("b%20c"), std::string::npos);
 }
@@ -198,6 +209,21 @@ TEST(LobbyServer, TrustsForwardedAddressOnlyFromTheNamedProxy) {
               "not a member of this room");
     EXPECT_EQ(response(post(proxied.port(), joinRequest(code, "", ":50003"), "not-an-address")),
               "this lobby speaks IPv4 only");
+}
+
+TEST(LobbyServer, HealthAnswersForLoadBalancersOtherGetsDoNot) {
+    LobbyProcess lobby;
+    httplib::Client client("127.0.0.1", lobby.port());
+    client.set_read_timeout(std::chrono::seconds(10));
+    const auto health = client.Get("/health");
+    ASSERT_TRUE(health);
+    EXPECT_EQ(health->status, 200);
+    EXPECT_EQ(json::parse(health->body, nullptr, false), json::parse(R"({"response":"OK"})"));
+    const auto other = client.Get("/");
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->status, 404);
+    EXPECT_EQ(json::parse(other->body, nullptr, false).value("response", ""),
+              "not found: POST a lobby request");
 }
 
 TEST(LobbyServer, StopsCleanlyOnSigterm) {

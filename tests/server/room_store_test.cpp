@@ -148,10 +148,12 @@ TEST_F(MemoryStoreTest, PollingKeepsAMemberAndFullRoomsStayForLatePolls) {
 TYPED_TEST(RoomStoreTest, RoomLimits) {
     this->create(2, "10.0.0.1");
     this->create(2, "10.0.0.1");
+    EXPECT_EQ(this->store->mayCreate("10.0.0.1", this->now), Outcome::TooManyRoomsForAddress);
     EXPECT_EQ(this->store->create(2, hashPassword("", 1), "10.0.0.1", this->now).outcome,
               Outcome::TooManyRoomsForAddress);
     for (int i = 0; i < 48; i++)
         this->create(2, "10.1.0." + std::to_string(i));
+    EXPECT_EQ(this->store->mayCreate("10.2.0.1", this->now), Outcome::TooManyRooms);
     EXPECT_EQ(this->store->create(2, hashPassword("", 1), "10.2.0.1", this->now).outcome,
               Outcome::TooManyRooms);
     const int code = this->store->list(this->now).rooms[0].code;
@@ -159,6 +161,53 @@ TYPED_TEST(RoomStoreTest, RoomLimits) {
     this->store->leave(code, "a:1", this->now);
     EXPECT_EQ(this->store->create(2, hashPassword("", 1), "10.2.0.1", this->now).outcome, Outcome::Ok)
         << "a room emptied by its last leave is gone at once";
+}
+
+TYPED_TEST(RoomStoreTest, MatchKeyIsDrawnEachTimeTheRoomFills) {
+    const int code = this->create(2);
+    ASSERT_EQ(this->join(code, "a:1"), Outcome::Ok);
+    EXPECT_EQ(this->store->status(code, "a:1", this->now).room.matchKey, "");
+    ASSERT_EQ(this->join(code, "b:1"), Outcome::Ok);
+    const std::string first = this->store->status(code, "a:1", this->now).room.matchKey;
+    EXPECT_EQ(first.size(), 64u);
+    EXPECT_EQ(this->store->status(code, "b:1", this->now).room.matchKey, first);
+    ASSERT_EQ(this->store->leave(code, "b:1", this->now), Outcome::Ok);
+    EXPECT_EQ(this->store->status(code, "a:1", this->now).room.matchKey, "");
+    ASSERT_EQ(this->join(code, "c:1"), Outcome::Ok);
+    const std::string second = this->store->status(code, "a:1", this->now).room.matchKey;
+    EXPECT_EQ(second.size(), 64u);
+    EXPECT_NE(second, first) << "a new match gets a new key";
+}
+
+// What a join meets before its password is hashed: one slot per address, the next free slot only,
+// and a password budget that a right password does not spend.
+TYPED_TEST(RoomStoreTest, AdmitChecksSlotsAndSpendsThePasswordBudget) {
+    this->limits.passwordTries = 2;
+    this->store = makeStore<TypeParam>(this->limits);
+    RoomStore& store = *this->store;
+    const auto now = this->now;
+    const int code = store.create(4, hashPassword("pw", 1), "10.0.0.1", now).code;
+    const AdmitResult first = store.admit(code, -1, "10.0.0.5:1", now);
+    ASSERT_EQ(first.outcome, Outcome::Ok);
+    EXPECT_TRUE(checkPassword(first.password, "pw", 1));
+    store.passwordAccepted(code, first.password.salt);
+    ASSERT_EQ(store.join(code, first.password.salt, -1, {"10.0.0.5:1", "{}"}, now), Outcome::Ok);
+    EXPECT_EQ(store.admit(code, -1, "10.0.0.5:2", now).outcome, Outcome::AddressInRoom);
+    EXPECT_EQ(store.join(code, first.password.salt, -1, {"10.0.0.5:2", "{}"}, now), Outcome::AddressInRoom);
+    EXPECT_EQ(store.admit(code, 3, "10.0.0.6:1", now).outcome, Outcome::SlotTaken);
+    EXPECT_EQ(store.admit(code + 1, -1, "10.0.0.6:1", now).outcome, Outcome::NoRoom);
+    // Two tries not given back (wrong passwords) spend the budget: the next admit locks the room.
+    EXPECT_EQ(store.admit(code, -1, "10.0.0.6:1", now).outcome, Outcome::Ok);
+    EXPECT_EQ(store.admit(code, -1, "10.0.0.7:1", now).outcome, Outcome::Ok);
+    const AdmitResult locked = store.admit(code, -1, "10.0.0.8:1", now);
+    EXPECT_EQ(locked.outcome, Outcome::PasswordLocked);
+    EXPECT_EQ(locked.retryAfter, 60);
+    EXPECT_EQ(store.admit(code, -1, "10.0.0.5:1", now).outcome, Outcome::PasswordLocked)
+        << "a member joining again meets the lock too";
+    // An open room spends nothing.
+    const int open = store.create(4, hashPassword("", 1), "10.0.0.2", now).code;
+    for (int i = 0; i < 5; i++)
+        EXPECT_EQ(store.admit(open, -1, "10.0.1." + std::to_string(i) + ":1", now).outcome, Outcome::Ok);
 }
 
 namespace {
