@@ -64,6 +64,10 @@ void LobbyServer::answer(const Reply& reply, httplib::Response& response) const 
 }
 
 void LobbyServer::route() {
+    // For load balancers and service monitors: the instance is up and serving.
+    http.Get("/health", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("ok\n", "text/plain");
+    });
     http.Post(R"(/.*)", [this](const httplib::Request& request, httplib::Response& response) {
         const std::optional<std::string> source = sourceAddress(request);
         if (!source) {

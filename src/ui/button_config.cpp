@@ -1,6 +1,7 @@
 #include "ui/button_config.h"
 
 #include "app/globals.h"
+#include "services/paths.h"
 #include "ui/input_widgets.h"
 #include "ui/menu.h"
 #include "ui/options.h"
@@ -53,7 +54,9 @@ void ButtonConfig::store(int seat, const Button::Config& config) {
     if (g::save.saveButtonConfig(seat, config))
         seats[seat].notice.clear();
     else
-        seats[seat].notice = "Not saved: save/input" + std::to_string(seat) + ".json could not be written";
+        seats[seat].notice =
+            "Not saved: " + Paths::saveFile("input" + std::to_string(seat) + ".json").string() +
+            " could not be written";
 }
 
 ButtonConfig::Step ButtonConfig::seatFrame(int j, Rectangle area) {

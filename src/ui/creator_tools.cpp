@@ -1,6 +1,7 @@
 #include "ui/creator_tools.h"
 
 #include "app/globals.h"
+#include "services/paths.h"
 
 namespace CreatorTools {
 namespace {
@@ -54,7 +55,7 @@ void playSound(const char* name) {
 }
 
 std::string slotFile(int slot) {
-    return "save/player" + std::to_string(slot) + ".json";
+    return Paths::saveFile("player" + std::to_string(slot) + ".json").string();
 }
 
 int loopFrame(int64_t t, int frameCount) {
