@@ -14,19 +14,19 @@ namespace {
 using namespace e2e;
 using package::tree;
 
-struct Run {
+struct GameRun {
     int status = -1;
     std::string output;
 };
 
 // The game with `arguments` and `environment`, its output gathered; gives up after 20 s.
-Run runGame(const std::vector<std::string>& arguments, const std::vector<std::string>& environment) {
+GameRun runGame(const std::vector<std::string>& arguments, const std::vector<std::string>& environment) {
     const fs::path folder = tree().work / "command_line", log = folder / "log";
     fs::create_directories(folder);
     std::vector<std::string> argv = {(tree().root / "usr/games/skirmora").string()};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     const pid_t pid = spawn(folder, environment, argv, log);
-    Run run;
+    GameRun run;
     run.status = waitExit(pid, 20s);
     stop(pid);
     run.output = readFile(log);
@@ -45,11 +45,11 @@ int lineCount(const std::string& text) {
 TEST(CommandLine, HelpAndVersionPrintAndEndWithoutAWindow) {
     ASSERT_EQ(tree().error, "");
     // No display at all: printing must not need one.
-    const Run help = runGame({"--help"}, {"DISPLAY="});
+    const GameRun help = runGame({"--help"}, {"DISPLAY="});
     EXPECT_EQ(help.status, 0) << help.output;
     EXPECT_NE(help.output.find("--help"), std::string::npos) << help.output;
     EXPECT_NE(help.output.find("--version"), std::string::npos) << help.output;
-    const Run version = runGame({"--version"}, {"DISPLAY="});
+    const GameRun version = runGame({"--version"}, {"DISPLAY="});
     EXPECT_EQ(version.status, 0) << version.output;
     EXPECT_NE(version.output.find(SKIRMORA_VERSION), std::string::npos) << version.output;
 
@@ -67,12 +67,12 @@ TEST(CommandLine, WithoutADisplayItSaysSoInOneLineAndEndsWithStatusOne) {
         const char* what;
         std::vector<std::string> environment;
     } cases[] = {
-        {"DISPLAY unset", {"DISPLAY="}},
+        {"DISPLAY empty, as unset", {"DISPLAY="}},
         // A display nobody serves: the connection is refused.
         {"DISPLAY refused", {"DISPLAY=:" + std::to_string(900 + getpid() % 50)}},
     };
     for (const Case& c : cases) {
-        const Run run = runGame({}, c.environment);
+        const GameRun run = runGame({}, c.environment);
         EXPECT_EQ(run.status, 1) << c.what << "\n" << run.output;
         EXPECT_EQ(lineCount(run.output), 1) << c.what << "\n" << run.output;
     }
