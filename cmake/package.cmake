@@ -43,6 +43,12 @@ string(REPLACE "Description=Skirmora lobby service" "Description=Skirmora lobby 
 string(REPLACE "--port \${LOBBY_PORT}" "--port %i" SKIRMORA_LOBBY_UNIT "${SKIRMORA_LOBBY_UNIT}")
 file(GENERATE OUTPUT ${SKIRMORA_DIST_BUILD}/skirmora-lobby@.service CONTENT "${SKIRMORA_LOBBY_UNIT}")
 
+# Debian's hardening of the shipped binaries where it costs nothing while playing: relocations
+# are resolved at start and then made read-only.
+foreach(binary skirmora skirmora-lobby)
+  target_link_options(${binary} PRIVATE $<$<CONFIG:Release>:LINKER:-z,relro,-z,now>)
+endforeach()
+
 # The game.
 install(TARGETS skirmora RUNTIME DESTINATION games COMPONENT game)
 install(FILES ${SKIRMORA_DIST}/${SKIRMORA_APP_ID}.desktop DESTINATION share/applications COMPONENT game)
