@@ -42,6 +42,11 @@ std::pair<unsigned, unsigned> pngSize(const fs::path& file) {
     return {word(16), word(20)};
 }
 
+// The ready-made fighters' skin texture.
+bool skin(sf::Color c) {
+    return std::abs(c.r - 221) < 20 && std::abs(c.g - 170) < 20 && std::abs(c.b - 128) < 20;
+}
+
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> out;
     std::istringstream in(text);
@@ -326,4 +331,13 @@ TEST_F(UnpackedGame, TakesASaveFolderMovedInFromACheckout) {
     EXPECT_EQ(shot.getSize(), sf::Vector2u(800, 600));
     EXPECT_EQ(readFile(saves / "player0.json"), mine);
     EXPECT_FALSE(fs::exists(saves / "player1.json")) << "fighters were seeded into an existing save folder";
+
+    // The character select dresses the fighters in the installed clothing: skin shows.
+    tap({"s", "j"});
+    EXPECT_TRUE(waitFor(30s, [&] {
+        return countPixels(game->screenshot(shots / "select.png"), 0, 0, 800, 600, skin) > 300;
+    })) << "no dressed fighter on the character select";
+    const std::string log = game->log();
+    EXPECT_EQ(log.find("skipped"), std::string::npos) << log;
+    EXPECT_EQ(log.find("No data folder"), std::string::npos) << log;
 }
