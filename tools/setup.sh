@@ -103,3 +103,20 @@ skirmora_assemble_runtime() {
 skirmora_setup() {
     skirmora_install_packages && skirmora_build_release && skirmora_assemble_runtime
 }
+
+# Builds the Debian packages from the Release build and the assembled runtime/ into <out-dir>.
+# Installs nothing: run skirmora_setup first.
+skirmora_make_packages() {
+    local out=$1 dir="$SKIRMORA_ROOT/build/release"
+    mkdir -p "$out"
+    # CPack takes what is built; the packaging files (icons, man pages) are built on demand.
+    ninja -C "$dir" skirmora skirmora-lobby skirmora_dist >"$dir/package-build.log" 2>&1 || {
+        tail -n 60 "$dir/package-build.log" >&2
+        return 1
+    }
+    (cd "$dir" && cpack -G DEB -B "$out" >"$out/cpack.log" 2>&1) || {
+        tail -n 60 "$out/cpack.log" >&2
+        return 1
+    }
+    rm -rf "$out/_CPack_Packages"
+}

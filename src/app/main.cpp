@@ -15,7 +15,9 @@ const char* const Usage =
     "  --help     print this text and exit\n"
     "  --version  print the version and exit\n"
     "\n"
-    "The game reads data/ and keeps its saves in save/, both in the working directory.\n";
+    "Installed, the game reads its data from /usr/share/games/skirmora and keeps saves,\n"
+    "settings in $XDG_DATA_HOME/skirmora (~/.local/share/skirmora); run from\n"
+    "its build folder, it uses data/ and save/ of the working directory.\n";
 } // namespace
 
 int main(int argc, char** argv) {

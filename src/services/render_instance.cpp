@@ -2,6 +2,7 @@
 
 #include "platform/imgui_sfml.h"
 #include "services/save.h"
+#include "services/paths.h"
 
 #include <SFML/OpenGL.hpp>
 #include <SFML/Window/Context.hpp>
@@ -56,7 +57,7 @@ void checkWindowSize() {
     g::save.setDefaultWindowSize();
     g::save.width = std::min(g::save.width, static_cast<int32_t>(largest));
     g::save.height = std::min(g::save.height, static_cast<int32_t>(largest));
-    std::cerr << "save/video.json: a window of " << width << " x " << height
+    std::cerr << Paths::saveFile("video.json").string() << ": a window of " << width << " x " << height
               << " is beyond what the graphics driver can show (" << largest << " pixels a side); using "
               << g::save.width << " x " << g::save.height << "\n";
 }

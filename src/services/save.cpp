@@ -1,6 +1,7 @@
 #include "services/save.h"
 
 #include "platform/file_io.h"
+#include "services/paths.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -12,9 +13,8 @@ namespace fs = std::filesystem;
 
 namespace {
 // Plain text, not a path object: the store is built before main, possibly before this file's
-// dynamic initialisers have run.
+// dynamic initialisers have run. Asset paths keep this root wherever the data set is installed.
 constexpr const char* DataRoot = "data";
-const char* const ServerListFile = "save/serverList";
 
 // A path the store may open for a kind of asset: inside data/ with no ".." component (names
 // that arrive from peers' fighters must never open anything outside it) and, for a kind with a
@@ -42,7 +42,7 @@ std::vector<fs::path> listDirectory(const fs::path& directory) {
 }
 
 std::string slotFile(int slot) {
-    return "save/player" + std::to_string(slot) + ".json";
+    return Paths::saveFile("player" + std::to_string(slot) + ".json").string();
 }
 
 template <class T> std::vector<std::string> keysOf(const std::map<std::string, std::unique_ptr<T>>& cache) {
@@ -79,18 +79,19 @@ bool loadClothing(Clothing& clothing, const fs::path& directory, std::string& wh
 template <class T, class Get>
 size_t loadFolder(const char* folder, const std::map<std::string, std::unique_ptr<T>>& cache, Get get) {
     size_t loaded = 0;
-    for (const fs::path& entry : listDirectory(fs::path(DataRoot) / folder)) {
+    for (const fs::path& file : listDirectory(Paths::dataFolder() / folder)) {
+        const fs::path entry = fs::path(DataRoot) / folder / file.filename();
         // Two files of one name (jab.json and jab.bak): the first in name order is the move.
         if (std::is_same_v<T, sf::Texture> ? cache.count(entry.string())
                                            : cache.count(entry.stem().string())) {
-            reportFileProblem(entry, "skipped, an asset of the same name is loaded already");
+            reportFileProblem(file, "skipped, an asset of the same name is loaded already");
             continue;
         }
         std::string why;
         if (get(entry, &why))
             loaded++;
         else
-            reportFileProblem(entry, "skipped, " + why);
+            reportFileProblem(file, "skipped, " + why);
     }
     return loaded;
 }
@@ -112,7 +113,7 @@ T* SaveManager::lookUp(std::map<std::string, std::unique_ptr<T>>& cache, const f
     // A part a garment does not have is simply absent; asking the media library would only print
     // a load error for it. Pipes and devices are never opened.
     std::error_code error;
-    const fs::file_status status = fs::status(file, error);
+    const fs::file_status status = fs::status(Paths::dataFile(file), error);
     constexpr bool folderAsset = std::is_same_v<T, Clothing>;
     if (!(folderAsset ? fs::is_directory(status) : fs::is_regular_file(status))) {
         if (problem)
@@ -121,7 +122,8 @@ T* SaveManager::lookUp(std::map<std::string, std::unique_ptr<T>>& cache, const f
     }
     auto object = std::make_unique<T>();
     std::string why;
-    if (!load(*object, file, why)) {
+    // A garment asks the store for its parts by their data/ paths; everything else is read here.
+    if (!load(*object, folderAsset ? file : Paths::dataFile(file), why)) {
         if (problem) *problem = why;
         return nullptr;
     }
@@ -144,7 +146,7 @@ SaveManager::~SaveManager() = default;
 
 void SaveManager::loadData() {
     std::error_code error;
-    if (!fs::is_directory(DataRoot, error)) {
+    if (!fs::is_directory(Paths::dataFolder(), error)) {
         std::cerr << "No data folder in " << fs::current_path(error).string()
                   << ": no moves, sounds or pictures to play with. Start the game in its runtime folder.\n";
         return;
@@ -169,7 +171,9 @@ void SaveManager::loadData() {
         if (texture) stages.push_back(texture);
         return texture != nullptr;
     });
-    if (moves == 0) std::cerr << "data/moves holds no moves: the fighters can neither stand nor be hit.\n";
+    if (moves == 0)
+        std::cerr << (Paths::dataFolder() / "moves").string()
+                  << " holds no moves: the fighters can neither stand nor be hit.\n";
 }
 
 sf::Texture* SaveManager::getTexture(fs::path path) {
@@ -247,10 +251,11 @@ PlayerConfig SaveManager::getPlayerConfig(int slot) const {
 }
 
 void SaveManager::loadServerList() {
-    const FileRead read = readFile(ServerListFile, FileLimit::Settings);
+    const fs::path serverListFile = Paths::saveFile("serverList");
+    const FileRead read = readFile(serverListFile, FileLimit::Settings);
     if (!read) {
         if (read.status != FileRead::Missing)
-            reportFileProblem(ServerListFile, read.reason() + "; no lobby servers");
+            reportFileProblem(serverListFile, read.reason() + "; no lobby servers");
         return;
     }
     // Every line is kept, the one after the last line break too: a trailing line break gives a

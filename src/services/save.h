@@ -40,7 +40,7 @@ public:
     // The match port: 0 until online play first needs one (see pickMatchPort).
     int32_t port = 0;
 
-    // Video settings, kept in save/video.json.
+    // Video settings, kept in video.json of the save folder.
     int32_t width = 0;
     int32_t height = 0;
     int32_t displayMode = 2;

@@ -1,6 +1,7 @@
 // The store's settings: the four seats' button bindings and the video settings.
 #include "platform/file_io.h"
 #include "platform/json_fields.h"
+#include "services/paths.h"
 #include "services/save.h"
 
 #include <SFML/Window/VideoMode.hpp>
@@ -15,11 +16,10 @@
 
 namespace {
 constexpr int Seats = 4;
-const char* const VideoFile = "save/video.json";
 constexpr int64_t MaxWindowSide = 32767;
 
-std::string seatFile(int seat) {
-    return "save/input" + std::to_string(seat) + ".json";
+std::filesystem::path seatFile(int seat) {
+    return Paths::saveFile("input" + std::to_string(seat) + ".json");
 }
 
 } // namespace
@@ -76,15 +76,16 @@ void SaveManager::loadVideoConfig() {
     displayMode = 2;
     vsync = true;
 
-    const FileRead read = readFile(VideoFile, FileLimit::Settings);
+    const std::filesystem::path videoFile = Paths::saveFile("video.json");
+    const FileRead read = readFile(videoFile, FileLimit::Settings);
     if (!read) {
         if (read.status != FileRead::Missing)
-            reportFileProblem(VideoFile, read.reason() + "; using the default video settings");
+            reportFileProblem(videoFile, read.reason() + "; using the default video settings");
         return;
     }
     const nlohmann::json document = nlohmann::json::parse(read.text, nullptr, false);
     if (document.is_discarded() || !document.is_object()) {
-        reportFileProblem(VideoFile, "not a JSON object; using the default video settings");
+        reportFileProblem(videoFile, "not a JSON object; using the default video settings");
         return;
     }
     auto takeInteger = [&document](const char* key, int32_t& field, int64_t lowest, int64_t highest) {
@@ -111,5 +112,5 @@ bool SaveManager::saveVideoConfig() {
     document["height"] = height;
     document["displayMode"] = displayMode;
     document["vsync"] = vsync;
-    return writeFileAtomically(VideoFile, document.dump());
+    return writeFileAtomically(Paths::saveFile("video.json"), document.dump());
 }

@@ -4,6 +4,7 @@
 #include "services/render_instance.h"
 #include "services/save.h"
 #include "ui/frame_loop.h"
+#include "services/paths.h"
 #include "ui/input_widgets.h"
 #include "ui/menu.h"
 #include "ui/options.h"
@@ -56,7 +57,9 @@ void ButtonConfig::store(int seat, const Button::Config& config) {
     if (g::save.saveButtonConfig(seat, config))
         seats[seat].notice.clear();
     else
-        seats[seat].notice = "Not saved: save/input" + std::to_string(seat) + ".json could not be written";
+        seats[seat].notice =
+            "Not saved: " + Paths::saveFile("input" + std::to_string(seat) + ".json").string() +
+            " could not be written";
 }
 
 ButtonConfig::Step ButtonConfig::seatFrame(int j, Rectangle area) {

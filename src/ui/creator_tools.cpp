@@ -3,6 +3,7 @@
 #include "input/input_interpreter.h"
 #include "services/audio.h"
 #include "services/save.h"
+#include "services/paths.h"
 
 namespace CreatorTools {
 namespace {

@@ -4,6 +4,7 @@
 #include "services/render_instance.h"
 #include "services/save.h"
 #include "ui/frame_loop.h"
+#include "services/paths.h"
 #include "ui/menu.h"
 #include "ui/options.h"
 
@@ -90,8 +91,9 @@ VideoConfig::Step VideoConfig::frame() {
             // The window takes the settings either way; the notice says when they will not last.
             const bool saved = g::save.saveVideoConfig();
             g::video.reload();
-            notice =
-                saved ? "" : "Could not write save/video.json: these settings last until the game closes";
+            notice = saved ? ""
+                           : "Could not write " + Paths::saveFile("video.json").string() +
+                                 ": these settings last until the game closes";
         }
         return Step::Stay;
     }

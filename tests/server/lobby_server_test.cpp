@@ -231,3 +231,20 @@ TEST(LobbyServer, StopsCleanlyOnSigterm) {
     createRoom(lobby.port());
     EXPECT_TRUE(lobby.stop()) << lobby.output();
 }
+
+TEST(LobbyServer, AnswersItsHealthCheckAndNoOtherGet) {
+    LobbyProcess lobby;
+    httplib::Client client("127.0.0.1", lobby.port());
+    client.set_connection_timeout(std::chrono::seconds(5));
+    client.set_read_timeout(std::chrono::seconds(10));
+    const auto health = client.Get("/health");
+    ASSERT_TRUE(health) << lobby.output();
+    EXPECT_EQ(health->status, 200);
+    EXPECT_EQ(health->body, "ok\n");
+    // Any other GET is still refused in the lobby's own JSON shape.
+    const auto other = client.Get("/healthz");
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->status, 404);
+    EXPECT_EQ(json::parse(other->body, nullptr, false).value("response", ""),
+              "not found: POST a lobby request");
+}
