@@ -3,6 +3,9 @@
 file(GLOB ROLLBACK_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/net/rollback/*.cpp)
 add_library(skirmora_rollback STATIC ${ROLLBACK_SOURCES})
 target_include_directories(skirmora_rollback PUBLIC ${CMAKE_SOURCE_DIR}/src)
+# The match key's datagram tags (HMAC-SHA256).
+find_package(OpenSSL REQUIRED COMPONENTS Crypto)
+target_link_libraries(skirmora_rollback PUBLIC OpenSSL::Crypto)
 target_link_libraries(skirmora_core PUBLIC skirmora_rollback)
 
 if(SKIRMORA_TESTS)
