@@ -27,11 +27,17 @@ struct PlayerConfig {
     // Limits of the text form, which other players send: far beyond any real fighter.
     static constexpr std::size_t MaxTextSize = 16 * 1024;
     static constexpr std::size_t MaxClothes = 32;
+    // A fighter text nests fighter, clothes, cloth: three levels.
+    static constexpr int MaxNesting = 8;
+    // The points a fighter may use.
+    static constexpr int PointBudget = 30;
 
     std::string saveToText() const;
     // Merges the text over this configuration. Text that is not a JSON object, is longer than
-    // MaxTextSize or wears more than MaxClothes pieces changes nothing and answers false.
-    bool loadFromText(const std::string& text);
+    // MaxTextSize, nests deeper than MaxNesting or wears more than MaxClothes pieces changes
+    // nothing and answers false. Colours are clamped to 0-255. `problem`, when given, says why a
+    // text was refused, or that a colour was clamped (answering true then); "" otherwise.
+    bool loadFromText(const std::string& text, std::string* problem = nullptr);
     // Writes atomically; nothing is reported on failure.
     void saveToFile(std::string path) const;
     // loadFromText of the file's content. False when the file is missing (`problem` stays
@@ -39,6 +45,11 @@ struct PlayerConfig {
     bool loadFromFile(std::string path, std::string* problem = nullptr);
     // Price in points, looking the custom slots' animations up in the store.
     int calculatePoints() const;
+    // The characters of a motion the player must really enter, which is what its price follows:
+    // neutral digits and frame bars (standing still writes them) are not counted, nor a direction
+    // digit repeating the last one counted (a row of one digit must not cheapen a move), nor "+"
+    // (it only joins buttons already counted), nor anything the input buffer never holds.
+    static int motionEffort(const std::string& motion);
 
     bool operator==(const PlayerConfig&) const = default;
 };
