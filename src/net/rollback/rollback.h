@@ -248,10 +248,11 @@ GGPOErrorCode ggpo_disconnect_player(GGPOSession* session, GGPOPlayerHandle play
 GGPOErrorCode ggpo_get_network_stats(GGPOSession* session, GGPOPlayerHandle player, GGPONetworkStats* stats);
 
 /* Authenticates every datagram of the session with a key all peers share (16 to 64 bytes, from
- * the lobby): each one sent carries a truncated HMAC-SHA256 of its bytes, and a received one
- * whose tag is wrong is dropped before anything in it is read and counted in
- * datagrams_forged. Set it before the first ggpo_add_player; a session without a key sends and
- * takes datagrams without tags. */
+ * the lobby): each one sent carries a count of the datagrams sent to that peer and a truncated
+ * HMAC-SHA256 of its bytes; a received one whose tag is wrong is dropped before anything in it
+ * is read and counted in datagrams_forged, and one whose count was already seen (a recording
+ * sent again) is dropped and counted in datagrams_dropped. Set it before the first
+ * ggpo_add_player; a session without a key sends and takes datagrams as before. */
 #define GGPO_MATCH_KEY_MIN_BYTES 16
 #define GGPO_MATCH_KEY_MAX_BYTES 64
 GGPOErrorCode ggpo_set_match_key(GGPOSession* session, const void* key, int length);

@@ -164,6 +164,47 @@ TEST(RollbackMatchKey, ForgedDatagramsWithAPeersAddressAndMagicChangeNothing) {
     }
 }
 
+// An eavesdropper who records a second of the peer's real datagrams, handshake included, and
+// sends them again later and out of order: every one is refused unread, and the match goes on as
+// if nothing had come. Datagrams that overtake each other on the way are still taken.
+TEST(RollbackMatchKey, RecordedDatagramsSentAgainAreRefused) {
+    MatchOptions options;
+    options.link.latencyMs = 20;
+    options.link.jitterMs = 15;
+    options.link.reorder = 0.2;
+    options.matchKey = keyOf(11);
+    Match match(options);
+    std::vector<std::vector<uint8_t>> recorded;
+    match.network.tap = [&](VirtualNetwork::Address from, VirtualNetwork::Address to,
+                            const std::vector<uint8_t>& data) {
+        if (from == match.peers[1]->address && to == match.peers[0]->address && match.network.now() < 1500)
+            recorded.push_back(data);
+    };
+    ASSERT_TRUE(match.runUntil(200));
+    match.network.tap = nullptr;
+    ASSERT_GT(recorded.size(), 60u);
+    const auto dropped = [&] {
+        GGPONetworkStats stats{};
+        TestPeer::current = match.peers[0].get();
+        EXPECT_EQ(ggpo_get_network_stats(match.peers[0]->session, 2, &stats), GGPO_OK);
+        return stats.session.datagrams_dropped;
+    };
+    const int before = dropped();
+    EXPECT_EQ(before, 0) << "reordered datagrams are not taken for recordings";
+    std::mt19937 random(8);
+    std::shuffle(recorded.begin(), recorded.end(), random);
+    for (const std::vector<uint8_t>& datagram : recorded) {
+        match.network.inject(match.peers[1]->address, match.peers[0]->address, datagram);
+        match.runFor(5);
+    }
+    ASSERT_TRUE(match.runUntil(600));
+    EXPECT_EQ(dropped() - before, static_cast<int>(recorded.size()));
+    EXPECT_EQ(forgedCount(match, 0), 0);
+    EXPECT_EQ(disconnects(match), 0);
+    EXPECT_TRUE(match.agreesWithReference());
+    EXPECT_TRUE(match.closeCleanly());
+}
+
 // Handshake datagrams with a made-up session number, sent from the second peer's address before
 // its own arrive: without a key the first peer learns the wrong number, never synchronises with
 // the real peer and drops it once it has been silent for the time-out.
