@@ -1,8 +1,8 @@
 // The rollback session's own cost: a frame of session work (add input, synchronize, advance,
-// idle) for 2 and 4 players in the steady state with a tiny game, so that the figure is the
-// session's and not the game's; a frame of the real match under a sync test session that rolls
+// idle) for 2 and 4 players in the steady state with a tiny game, without and with a match key
+// (every datagram signed and checked), so that the figure is the session's and not the game's; a frame of the real match under a sync test session that rolls
 // 8 frames back and replays them through the callbacks every frame; and the bytes a peer sends
-// to each other peer per second at 60 frames per second.
+// to each other peer per second at 60 frames per second, without and with the tags.
 
 #include "fight/game_state.h"
 #include "model/player_config.h"
@@ -115,7 +115,8 @@ struct TinyMatch {
     std::vector<TinyPeer> peers;
     uint32_t step = 0;
 
-    TinyMatch(int players, uint32_t delayMs) : peers(static_cast<size_t>(players)) {
+    // `keyed`: every datagram carries a tag of the match key, as in a match the lobby keyed.
+    TinyMatch(int players, uint32_t delayMs, bool keyed = false) : peers(static_cast<size_t>(players)) {
         network.delayMs = delayMs;
         GGPOSessionCallbacks cb = tinyCallbacks();
         for (int i = 0; i < players; i++) {
@@ -125,6 +126,10 @@ struct TinyMatch {
             ggpo_start_session_with_transport(&peer.session, &cb, "bench", players, 4, &t);
             ggpo_set_disconnect_timeout(peer.session, 3000);
             ggpo_set_disconnect_notify_start(peer.session, 1000);
+            if (keyed) {
+                const uint8_t key[32] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+                ggpo_set_match_key(peer.session, key, sizeof key);
+            }
             for (int j = 0; j < players; j++) {
                 GGPOPlayer p{};
                 p.size = sizeof p;
@@ -175,7 +180,7 @@ uint32_t played(int peer, uint32_t step) {
 
 void BM_SessionFrame(benchmark::State& state) {
     const int players = static_cast<int>(state.range(0));
-    TinyMatch match(players, 0);
+    TinyMatch match(players, 0, state.range(1) != 0);
     for (int i = 0; i < 600; i++) // handshake and a few seconds of play
         match.frame(held);
     for (auto _ : state)
@@ -184,13 +189,13 @@ void BM_SessionFrame(benchmark::State& state) {
     state.counters["per peer frame"] = benchmark::Counter(
         players, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_SessionFrame)->Arg(2)->Arg(4);
+BENCHMARK(BM_SessionFrame)->ArgNames({"players", "keyed"})->ArgsProduct({{2, 4}, {0, 1}});
 
 void BM_BytesPerSecond(benchmark::State& state) {
     const int players = static_cast<int>(state.range(0));
     double perLink = 0;
     for (auto _ : state) {
-        TinyMatch match(players, 40); // 80 ms round trip
+        TinyMatch match(players, 40, state.range(1) != 0); // 80 ms round trip
         for (int i = 0; i < 600; i++)
             match.frame(played);
         uint64_t before = 0;
@@ -205,7 +210,11 @@ void BM_BytesPerSecond(benchmark::State& state) {
     }
     state.counters["bytes/s to each peer"] = perLink;
 }
-BENCHMARK(BM_BytesPerSecond)->Arg(2)->Arg(4)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BytesPerSecond)
+    ->ArgNames({"players", "keyed"})
+    ->ArgsProduct({{2, 4}, {0, 1}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // The real match with two shipped fighters, in the middle of the first round.
 struct RealMatch {

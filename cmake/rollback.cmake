@@ -7,6 +7,9 @@ file(MAKE_DIRECTORY ${SKIRMORA_LAYER_VIEWS}/rollback/net)
 file(CREATE_LINK ${CMAKE_SOURCE_DIR}/src/net/rollback ${SKIRMORA_LAYER_VIEWS}/rollback/net/rollback SYMBOLIC)
 target_include_directories(skirmora_rollback PUBLIC ${SKIRMORA_LAYER_VIEWS}/rollback)
 target_link_libraries(skirmora_net PRIVATE skirmora_rollback)
+# The match key's datagram tags (HMAC-SHA256).
+find_package(OpenSSL REQUIRED COMPONENTS Crypto)
+target_link_libraries(skirmora_rollback PUBLIC OpenSSL::Crypto)
 
 if(SKIRMORA_TESTS)
   # The in-memory network, the test game and the peer harness; the real-match test of the unit

@@ -3,6 +3,7 @@
 #include "model/animation.h"
 #include "platform/file_io.h"
 #include "platform/json_fields.h"
+#include "platform/json_nesting.h"
 
 #include <nlohmann/json.hpp>
 
@@ -28,15 +29,26 @@ void mergeStrings(const json& document, const char* key, std::array<std::string,
         if ((*found)[i].is_string()) values[i] = (*found)[i].get<std::string>();
 }
 
-PlayerConfig::Cloth readCloth(const json& object) {
+// A colour outside 0-255 is clamped (it would wrap when drawn); `clamped` notes that it was.
+void readColour(const json& object, const char* key, int32_t& value, bool& clamped) {
+    const json* found = JsonField::find(object, key);
+    if (!found || !found->is_number_integer()) return;
+    const int64_t wide = found->is_number_unsigned()
+                             ? static_cast<int64_t>(std::min<uint64_t>(found->get<uint64_t>(), 256))
+                             : found->get<int64_t>();
+    value = static_cast<int32_t>(std::clamp<int64_t>(wide, 0, 255));
+    clamped = clamped || wide != value;
+}
+
+PlayerConfig::Cloth readCloth(const json& object, bool& clamped) {
     PlayerConfig::Cloth cloth;
     auto name = object.find("name");
     // The colour belongs to a named piece: without a name it is not read.
     if (name == object.end() || !name->is_string()) return cloth;
     cloth.name = name->get<std::string>();
-    JsonField::readInt(object, "r", cloth.r);
-    JsonField::readInt(object, "g", cloth.g);
-    JsonField::readInt(object, "b", cloth.b);
+    readColour(object, "r", cloth.r, clamped);
+    readColour(object, "g", cloth.g, clamped);
+    readColour(object, "b", cloth.b, clamped);
     return cloth;
 }
 
@@ -76,21 +88,32 @@ std::string PlayerConfig::saveToText() const {
     return document.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-bool PlayerConfig::loadFromText(const std::string& text) {
-    if (text.size() > MaxTextSize) return false;
+bool PlayerConfig::loadFromText(const std::string& text, std::string* problem) {
+    const auto refuse = [problem](std::string why) {
+        if (problem) *problem = std::move(why);
+        return false;
+    };
+    if (problem) problem->clear();
+    if (text.size() > MaxTextSize)
+        return refuse("its text is longer than " + std::to_string(MaxTextSize) + " bytes");
+    if (!JsonNesting::within(text, MaxNesting))
+        return refuse("its text nests deeper than " + std::to_string(MaxNesting) + " levels");
     const json document = json::parse(text, nullptr, false);
-    if (document.is_discarded() || !document.is_object()) return false;
+    if (document.is_discarded() || !document.is_object()) return refuse("its text is not a fighter");
     const auto found = document.find("clothes");
     const bool hasClothes = found != document.end() && found->is_array();
     // Every piece is drawn every frame: a list longer than any wardrobe is refused whole.
-    if (hasClothes && found->size() > MaxClothes) return false;
+    if (hasClothes && found->size() > MaxClothes)
+        return refuse("it wears more than " + std::to_string(MaxClothes) + " clothes");
+    bool clamped = false;
     if (hasClothes) {
         clothes.clear();
         for (const json& element : *found)
-            if (element.is_object()) clothes.push_back(readCloth(element));
+            if (element.is_object()) clothes.push_back(readCloth(element, clamped));
     }
     mergeStrings(document, "moves", moves);
     mergeStrings(document, "motions", motions);
+    if (clamped && problem) *problem = "its colours are outside 0 to 255";
     return true;
 }
 
@@ -109,6 +132,21 @@ bool PlayerConfig::loadFromFile(std::string path, std::string* problem) {
     return false;
 }
 
+int PlayerConfig::motionEffort(const std::string& motion) {
+    int effort = 0;
+    char lastDirection = 0;
+    for (const char c : motion) {
+        if (c >= '1' && c <= '9' && c != '5') {
+            if (c != lastDirection) effort++;
+            lastDirection = c;
+        } else if (c == 'A' || c == 'B' || c == 'C' || c == 'D' || c == 'P') {
+            effort++;
+            lastDirection = 0;
+        }
+    }
+    return effort;
+}
+
 int PlayerConfig::calculatePoints(const AnimationSource& animations) const {
     int total = 0;
     for (int slot = Move::Custom00; slot < Move::Total; slot++) {
@@ -116,8 +154,9 @@ int PlayerConfig::calculatePoints(const AnimationSource& animations) const {
         if (!animation) continue;
         const int base = baseCost(animation->category);
         if (base <= 0) continue;
-        // Longer motions are harder to input, so each block of four characters cheapens the move.
-        const float length = static_cast<float>(motions[slot].size());
+        // Longer motions are harder to input, so each block of four characters the player must
+        // enter cheapens the move; padding that standing still enters cheapens nothing.
+        const float length = static_cast<float>(motionEffort(motions[slot]));
         const float cost = std::roundf(static_cast<float>(base) / (std::floor(length / 4.0f) + 1.0f));
         total = static_cast<int>(static_cast<float>(total) + cost);
     }

@@ -31,11 +31,17 @@ struct PlayerConfig {
     // Limits of the text form, which other players send: far beyond any real fighter.
     static constexpr std::size_t MaxTextSize = 16 * 1024;
     static constexpr std::size_t MaxClothes = 32;
+    // A fighter text nests fighter, clothes, cloth: three levels.
+    static constexpr int MaxNesting = 8;
+    // The points a fighter may use.
+    static constexpr int PointBudget = 30;
 
     std::string saveToText() const;
     // Merges the text over this configuration. Text that is not a JSON object, is longer than
-    // MaxTextSize or wears more than MaxClothes pieces changes nothing and answers false.
-    bool loadFromText(const std::string& text);
+    // MaxTextSize, nests deeper than MaxNesting or wears more than MaxClothes pieces changes
+    // nothing and answers false. Colours are clamped to 0-255. `problem`, when given, says why a
+    // text was refused, or that a colour was clamped (answering true then); "" otherwise.
+    bool loadFromText(const std::string& text, std::string* problem = nullptr);
     // Writes atomically: the file is replaced whole or left as it was. False when it was not
     // written.
     bool saveToFile(std::string path) const;
@@ -46,6 +52,11 @@ struct PlayerConfig {
     using AnimationSource = std::function<const Animation*(const std::string&)>;
     // Price in points, looking the custom slots' animations up through `animations`.
     int calculatePoints(const AnimationSource& animations) const;
+    // The characters of a motion the player must really enter, which is what its price follows:
+    // neutral digits and frame bars (standing still writes them) are not counted, nor a direction
+    // digit repeating the last one counted (a row of one digit must not cheapen a move), nor "+"
+    // (it only joins buttons already counted), nor anything the input buffer never holds.
+    static int motionEffort(const std::string& motion);
 
     bool operator==(const PlayerConfig&) const = default;
 };

@@ -2,9 +2,10 @@
 // Client of the lobby service: one HTTP POST per operation carrying a JSON request, answered by a
 // JSON document. The service keeps the rooms; this side only builds requests and reads answers.
 // Every call blocks until the answer is in, and failures come back as plain values (empty list,
-// -1, false), never as exceptions.
+// -1, false), never as exceptions; lastProblem() says why.
 
 #include "fight/player.h"
+#include "net/lobby_answer.h"
 
 #include <nlohmann/json.hpp>
 
@@ -20,6 +21,9 @@ struct PlayerData {
     // "localhost" for the requesting client's own slot, otherwise the peer's "a.b.c.d:port".
     std::string remote;
     Player::Config config;
+    // Why the slot's fighter text was refused or changed when read; "" when it was taken as sent.
+    // A refused fighter stays default here and must never play (see checkRoomFighters).
+    std::string configProblem;
 };
 
 // A room as the client knows it; code -1 means "not in a room".
@@ -30,26 +34,39 @@ struct Room {
     int player_max = 2;
     int player_count = 0;
     std::array<PlayerData, 4> player_data;
+    // The key the lobby gives the members of a full room for their match datagrams (raw bytes,
+    // from the status answer's "matchKey"); empty when it gives none.
+    std::vector<uint8_t> matchKey;
 
     // Full: the match may start.
     bool good() const;
 };
 
-// One POST of "data=" + compact sorted JSON to `url`. The parsed answer; {"response":"BAD"} when
-// the answer is not JSON; null when the transfer failed. Only http and https URLs are used.
-nlohmann::json runQuery(std::string url, nlohmann::json request);
+// One POST of compact sorted JSON (Content-Type application/json) to `url`. The parsed answer;
+// {"response":"BAD"} when the answer is not JSON or nests too deeply; null when the transfer
+// failed or the answer grew past MaxAnswerBytes. Only http and https URLs are used.
+nlohmann::json runQuery(const std::string& url, const nlohmann::json& request);
 
 // Transfer sink: appends size * count bytes to the std::string at `target`.
 size_t write_callback(char* data, size_t size, size_t count, void* target);
 
-// Reads a room object member by member; members of the wrong kind keep the default.
-Room getRoomFromJSON(nlohmann::json object);
+// Reads a room object member by member; members of the wrong kind keep the default. A slot's
+// fighter text that the reader refuses or changes is noted in its configProblem.
+Room getRoomFromJSON(const nlohmann::json& object);
 
-std::vector<Room> fetchRooms();
+// Why the last operation failed (unreachable, refused with the lobby's reason, an answer that is
+// not one); "" after a success.
+const std::string& lastProblem();
+
+// Only what the list shows: the rooms' codes and counts.
+std::vector<Listing> fetchRooms();
 int createRoom(int player_max, std::string password);
 bool joinRoom(int code, std::string password, Player::Config config, int slot);
 bool leaveRoom(int code);
 // On success replaces `room` with the service's view of room `room.code`.
 bool statusRoom(Room& room);
+// Reads an accepted status answer into `room`; false with the problem, and `room` unchanged, for
+// a room no lobby makes (a size other than 2 or 4, a count beyond it) or a bad "matchKey".
+bool readRoomStatus(const nlohmann::json& answer, Room& room, std::string& problem);
 
 } // namespace Lobby

@@ -7,6 +7,7 @@
 #include "services/audio.h"
 #include "services/render_instance.h"
 #include "services/save.h"
+#include "net/room_fighters.h"
 
 #include <SFML/System/Clock.hpp>
 #include <SFML/System/Sleep.hpp>
@@ -115,14 +116,19 @@ private:
 } // namespace
 
 bool NetGame::prepare(Lobby::Room room) {
+    // A fighter our creator would refuse never plays, and is never swapped for an empty one.
+    if (const std::string problem = checkRoomFighters(room); !problem.empty()) {
+        std::cerr << "Online: " << problem << "\n";
+        return false;
+    }
     std::vector<std::string> remotes;
     for (int i = 0; i < room.player_count && i < 4; i++)
         if (!room.player_data[static_cast<size_t>(i)].remote.empty())
             remotes.push_back(room.player_data[static_cast<size_t>(i)].remote);
     const int port = g::save.getPort();
-    if (!verify_UDP_hole_punch(port, remotes)) return false;
+    if (!verify_UDP_hole_punch(port, remotes, room.matchKey)) return false;
     // Peers with different data sets would fight different matches without knowing it.
-    if (!compare_move_fingerprints(port, remotes, moveFingerprint(room))) return false;
+    if (!compare_move_fingerprints(port, remotes, moveFingerprint(room), room.matchKey)) return false;
     if (!start(room)) {
         close();
         return false;
@@ -152,6 +158,12 @@ bool NetGame::start(Lobby::Room room) {
     if (ggpo_start_session(&ggpo, &callbacks, "Skirmora", room.player_count, InputSize, port) != GGPO_OK) {
         ggpo = nullptr;
         std::cerr << "GGPO: Failed to start session\n";
+        return false;
+    }
+    // Strangers who learn the peers' addresses must not be able to speak for them.
+    if (!room.matchKey.empty() &&
+        ggpo_set_match_key(ggpo, room.matchKey.data(), static_cast<int>(room.matchKey.size())) != GGPO_OK) {
+        std::cerr << "GGPO: The room's match key is unusable\n";
         return false;
     }
     if (const std::optional<NetConditions> conditions = NetConditions::load()) conditions->install(ggpo);

@@ -1,9 +1,11 @@
 #include "net/net_tools.h"
 
+#include "net/rollback/datagram_tag.h"
 #include "net/rollback/udp_socket.h"
 
 #include <SFML/System/Sleep.hpp>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cinttypes>
@@ -16,6 +18,38 @@
 namespace {
 constexpr int Attempts = 10;
 constexpr int ReceiveBuffer = 1024;
+// With a key, an attempt reads this many waiting datagrams at most, so that forged ones sent to
+// crowd out the peer's cannot: without one it reads one, as it always did.
+constexpr int KeyedReadsPerAttempt = 64;
+
+using rollback::DatagramTag;
+
+// The tag of the check's datagrams: with a key, the entries of the sender and the receiver in the
+// room's list; without one, none.
+struct CheckTag {
+    DatagramTag tag;
+    uint8_t own = DatagramTag::AnyPlayer;
+
+    CheckTag(const MatchKey& key, const std::vector<std::string>& remotes) {
+        if (key.empty()) return;
+        if (!tag.setKey(key.data(), key.size())) std::cerr << "Online: the room's match key is unusable\n";
+        for (size_t i = 0; i < remotes.size(); i++)
+            if (remotes[i] == "localhost") own = static_cast<uint8_t>(i);
+    }
+    // A key the crypto library refused must not quietly turn the tags off.
+    bool usable(const MatchKey& key) const { return key.empty() || tag.active(); }
+    std::string signedText(const std::string& text, uint8_t to) const {
+        uint8_t bytes[ReceiveBuffer];
+        const int length = static_cast<int>(std::min(text.size(), sizeof bytes));
+        std::memcpy(bytes, text.data(), static_cast<size_t>(length));
+        const int total = tag.sign(bytes, length, sizeof bytes, own, to);
+        return std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(std::max(total, 0)));
+    }
+    // The length without the tag, or -1 for a wrong tag.
+    int verify(const char* data, int length, uint8_t from) const {
+        return tag.verify(reinterpret_cast<const uint8_t*>(data), length, from, own);
+    }
+};
 
 bool isOwnOrEmpty(const std::string& remote) {
     return remote == "localhost" || remote.empty();
@@ -30,27 +64,38 @@ udp::Socket openMatchSocket(int port) {
     return socket;
 }
 
-// Sends "ECHO" and listens for one datagram from `address`, up to ten times.
-bool punch(udp::Socket& socket, const std::string& remote, const udp::Address& address) {
+// Sends "ECHO" and listens for one datagram from `address` (with a key, one with a right tag),
+// up to ten times. `index` is the remote's entry in the room's list.
+bool punch(udp::Socket& socket, const std::string& remote, const udp::Address& address, const CheckTag& check,
+           uint8_t index) {
+    const std::string echo = check.signedText("ECHO", index);
+    const int reads = check.tag.active() ? KeyedReadsPerAttempt : 1;
     for (int attempt = 0; attempt < Attempts; attempt++) {
-        const bool sent = socket.sendTo("ECHO", address) >= 0;
+        const bool sent = socket.sendTo(echo, address) >= 0;
         if (!sent) std::cerr << "send_to: " << socket.lastErrorText() << "\n";
         sf::sleep(sf::milliseconds(500));
         if (!sent) continue;
-        std::array<char, ReceiveBuffer> buffer{};
-        udp::Address from;
-        const int length = socket.receiveFrom(buffer.data(), buffer.size(), &from);
-        if (length < 0) {
-            std::cerr << "recv: " << socket.lastErrorText() << "\n";
-            continue;
+        for (int read = 0; read < reads; read++) {
+            std::array<char, ReceiveBuffer> buffer{};
+            udp::Address from;
+            int length = socket.receiveFrom(buffer.data(), buffer.size(), &from);
+            if (length < 0) {
+                if (read == 0) std::cerr << "recv: " << socket.lastErrorText() << "\n";
+                break;
+            }
+            if (from.toString() != remote) {
+                std::cerr << "remote: Invalid message sender\n";
+                continue;
+            }
+            length = check.verify(buffer.data(), length, index);
+            if (length < 0) {
+                std::cerr << "remote: a datagram from " << remote << " without the room's tag\n";
+                continue;
+            }
+            std::cout << "msg: " << std::string(buffer.data(), static_cast<size_t>(length)) << "\n"
+                      << "from: " << from.toString() << "\n";
+            return true;
         }
-        if (from.toString() != remote) {
-            std::cerr << "remote: Invalid message sender\n";
-            continue;
-        }
-        std::cout << "msg: " << std::string(buffer.data(), static_cast<size_t>(length)) << "\n"
-                  << "from: " << from.toString() << "\n";
-        return true;
     }
     return false;
 }
@@ -81,13 +126,15 @@ std::optional<udp::Address> parseRemote(const std::string& remote) {
     return address;
 }
 
-bool verify_UDP_hole_punch(int port, std::vector<std::string> remotes) {
+bool verify_UDP_hole_punch(int port, std::vector<std::string> remotes, const MatchKey& key) {
     std::vector<bool> reached(remotes.size(), false);
     // Nothing to reach: no socket either, so a room of one sends nothing at all.
     bool anyRemote = false;
     for (const std::string& remote : remotes)
         anyRemote = anyRemote || !isOwnOrEmpty(remote);
     if (!anyRemote) return true;
+    const CheckTag check(key, remotes);
+    if (!check.usable(key)) return false;
 
     udp::Socket socket = openMatchSocket(port);
     if (!socket.isValid()) std::cerr << "bind: " << socket.lastErrorText() << "\n";
@@ -102,7 +149,7 @@ bool verify_UDP_hole_punch(int port, std::vector<std::string> remotes) {
             std::cerr << "remote: Invalid address " << remotes[i] << "\n";
             continue;
         }
-        reached[i] = punch(socket, remotes[i], *address);
+        reached[i] = punch(socket, remotes[i], *address, check, static_cast<uint8_t>(i));
     }
     socket.close();
     for (const bool r : reached)
@@ -122,6 +169,7 @@ constexpr auto FingerprintResend = std::chrono::milliseconds(100);
 
 struct PeerFingerprint {
     std::string remote;
+    uint8_t index; // entry in the room's list
     udp::Address address;
     std::optional<uint64_t> fingerprint;
     bool hasOurs = false;
@@ -135,11 +183,17 @@ std::string fingerprintDatagram(uint64_t fingerprint, bool haveAll) {
 
 // Takes every waiting datagram; only well-formed answers from the room's peers count. Late "ECHO"s
 // and a session that already started on a peer's side land here too and are dropped.
-void receiveFingerprints(udp::Socket& socket, std::vector<PeerFingerprint>& peers) {
+void receiveFingerprints(udp::Socket& socket, std::vector<PeerFingerprint>& peers, const CheckTag& check) {
     std::array<char, ReceiveBuffer> buffer{};
     udp::Address from;
     int length;
     while ((length = socket.receiveFrom(buffer.data(), buffer.size(), &from)) >= 0) {
+        PeerFingerprint* sender = nullptr;
+        for (PeerFingerprint& peer : peers)
+            if (peer.address == from) sender = &peer;
+        if (!sender) continue;
+        // Nothing of a datagram is read before its tag is found right.
+        length = check.verify(buffer.data(), length, sender->index);
         if (static_cast<size_t>(length) != FingerprintLength) continue;
         if (std::memcmp(buffer.data(), FingerprintTag, 4) != 0) continue;
         const char flag = buffer[FingerprintLength - 1];
@@ -153,25 +207,26 @@ void receiveFingerprints(udp::Socket& socket, std::vector<PeerFingerprint>& peer
             value = value << 4 | static_cast<uint64_t>(digit < 0 ? 0 : digit);
         }
         if (!hex) continue;
-        for (PeerFingerprint& peer : peers) {
-            if (!(peer.address == from)) continue;
-            peer.fingerprint = value;
-            peer.hasOurs = peer.hasOurs || flag == '1';
-        }
+        sender->fingerprint = value;
+        sender->hasOurs = sender->hasOurs || flag == '1';
     }
 }
 } // namespace
 
-bool compare_move_fingerprints(int port, const std::vector<std::string>& remotes, uint64_t fingerprint) {
+bool compare_move_fingerprints(int port, const std::vector<std::string>& remotes, uint64_t fingerprint,
+                               const MatchKey& key) {
+    const CheckTag check(key, remotes);
+    if (!check.usable(key)) return false;
     std::vector<PeerFingerprint> peers;
-    for (const std::string& remote : remotes) {
+    for (size_t i = 0; i < remotes.size(); i++) {
+        const std::string& remote = remotes[i];
         if (isOwnOrEmpty(remote)) continue;
         const std::optional<udp::Address> address = parseRemote(remote);
         if (!address) {
             std::cerr << "remote: Invalid address " << remote << "\n";
             return false;
         }
-        peers.push_back({remote, *address, std::nullopt, false});
+        peers.push_back({remote, static_cast<uint8_t>(i), *address, std::nullopt, false});
     }
     if (peers.empty()) return true;
 
@@ -188,12 +243,12 @@ bool compare_move_fingerprints(int port, const std::vector<std::string>& remotes
     const auto sendAll = [&] {
         const std::string datagram = fingerprintDatagram(fingerprint, haveAll());
         for (const PeerFingerprint& peer : peers)
-            socket.sendTo(datagram, peer.address);
+            socket.sendTo(check.signedText(datagram, peer.index), peer.address);
     };
     while (Clock::now() < deadline) {
         sendAll();
         std::this_thread::sleep_for(FingerprintResend);
-        receiveFingerprints(socket, peers);
+        receiveFingerprints(socket, peers, check);
         if (!haveAll()) continue;
         if (!lingerUntil) lingerUntil = Clock::now() + FingerprintLinger;
         bool allHaveOurs = true;

@@ -16,9 +16,14 @@
 // could be opened.
 int pickMatchPort();
 
+// The room's match key from the lobby, as raw bytes. With one, every datagram of both checks ends
+// with a tag of its bytes and of the sending and receiving entries of `remotes` (whose order every
+// peer shares), and a datagram with a wrong tag counts for nothing; empty: no tags, as before.
+using MatchKey = std::vector<uint8_t>;
+
 // Sends "ECHO" to every remote of the room and waits for a datagram from each, ten attempts half a
 // second apart per remote. "localhost" (this peer) and "" (an empty slot) count as reached.
-bool verify_UDP_hole_punch(int port, std::vector<std::string> remotes);
+bool verify_UDP_hole_punch(int port, std::vector<std::string> remotes, const MatchKey& key = {});
 
 // "a.b.c.d:port" with four octets and a port in range, or nothing: a remote text from the lobby
 // is never trusted further than that.
@@ -27,4 +32,5 @@ std::optional<udp::Address> parseRemote(const std::string& remote);
 // Every peer sends its fingerprint of the room's move data to every remote and waits for theirs.
 // True when each remote answered with the same fingerprint; a differing or missing one is named
 // on standard error.
-bool compare_move_fingerprints(int port, const std::vector<std::string>& remotes, uint64_t fingerprint);
+bool compare_move_fingerprints(int port, const std::vector<std::string>& remotes, uint64_t fingerprint,
+                               const MatchKey& key = {});

@@ -39,7 +39,7 @@ void enterRoom(Lobby::Room& room, int code, const std::string& password, const P
     if (!Lobby::statusRoom(room)) room.code = -1;
 }
 
-void browseView(Lobby::Room& room, std::vector<Lobby::Room>& rooms, int& format,
+void browseView(Lobby::Room& room, std::vector<Lobby::Listing>& rooms, int& format,
                 const Player::Config& config) {
     if (ImGui::BeginTable("Lobbies", 4)) {
         ImGui::TableSetupColumn("Code");
@@ -47,7 +47,7 @@ void browseView(Lobby::Room& room, std::vector<Lobby::Room>& rooms, int& format,
         ImGui::TableSetupColumn("Password");
         ImGui::TableSetupColumn("");
         ImGui::TableHeadersRow();
-        for (Lobby::Room& entry : rooms) {
+        for (Lobby::Listing& entry : rooms) {
             const std::string code = std::to_string(entry.code);
             ImGui::TableNextRow();
             ImGui::TableSetColumnIndex(0);
@@ -100,7 +100,7 @@ void roomView(Lobby::Room& room, int& countdown) {
 } // namespace
 
 Lobby::Room Lobby::run(Player::Config config) {
-    std::vector<Room> rooms;
+    std::vector<Listing> rooms;
     Room room;
     int format = 0;
     int countdown = 0;

@@ -96,7 +96,7 @@ TEST(PlayerConfigTest, LoadingMergesOnlyWhatTheTextHoldsWithTheRightKinds) {
         {"cloth kinds",
          R"({"clothes":[{"name":"hat","r":300,"g":1.0,"b":"7"},5,"x",{"name":5,"r":1},{"b":2,"name":"cap"}]})",
          [](PlayerConfig& c) {
-             c.clothes = {{"hat", 300, 128, 128}, {}, {"cap", 128, 128, 2}};
+             c.clothes = {{"hat", 255, 128, 128}, {}, {"cap", 128, 128, 2}};
          }},
     };
     for (const Case& c : cases) {
@@ -197,10 +197,19 @@ protected:
             g::save.animationCache.erase(name);
     }
 
+    // Priced with a motion of `motionLength` directions the player must all enter (down,
+    // forward, down, ...).
     static int priceOf(const std::string& move, size_t motionLength, int slot = Move::Custom00) {
         PlayerConfig config;
         config.moves[slot] = move;
-        config.motions[slot] = std::string(motionLength, '6');
+        for (size_t i = 0; i < motionLength; i++)
+            config.motions[slot] += "26"[i % 2];
+        return config.calculatePoints(g::save.animationSource);
+    }
+    static int priceOfMotion(const std::string& move, const std::string& motion) {
+        PlayerConfig config;
+        config.moves[Move::Custom00] = move;
+        config.motions[Move::Custom00] = motion;
         return config.calculatePoints(g::save.animationSource);
     }
 
@@ -243,4 +252,79 @@ TEST_F(PointsTest, OnlyKnownAttacksInCustomSlotsCost) {
     config.moves[Move::Custom11] = "ptAirSuper";
     EXPECT_EQ(config.calculatePoints(g::save.animationSource), 2 + 3 + 0 + 4);
 }
+// Standing still writes a neutral digit and a bar every frame, and holding a direction writes it
+// once: a motion is priced by what the player must enter, so padding buys nothing.
+TEST_F(PointsTest, PaddingAMotionDoesNotCheapenTheMove) {
+    struct Case {
+        const char* motion;
+        int effort;
+    };
+    const Case cases[] = {
+        {"", 0},
+        {"A", 1},
+        {"236A", 4},
+        {"236236C", 7},
+        {"41236D", 6},
+        {"63214C", 6},
+        {"A+B", 2},
+        {"2A+B+C+D+P", 6},
+        {"5555555555555555555555555555555555555A", 1},
+        {"2|||||||||||||||||||||||||||||||||||A", 2},
+        {"2222222222222222222222222222222222236A", 4},
+        {"2525252525252525252525252525252525A", 2},
+        {"26262626", 8},
+        {"6A6B", 4},
+        {"xyz?!+|", 0},
+        {"a", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PlayerConfig::motionEffort(c.motion), c.effort) << c.motion;
+
+    // A super padded to 37 characters cost nothing; now it costs what its real motion does.
+    EXPECT_EQ(priceOfMotion("ptSuper", "236236C"), 2);
+    EXPECT_EQ(priceOfMotion("ptSuper", "236236C" + std::string(30, '5')), 2);
+    EXPECT_EQ(priceOfMotion("ptSuper", std::string(36, '5') + "C"), 4);
+    EXPECT_EQ(priceOfMotion("ptSuper", std::string(36, '|') + "C"), 4);
+    EXPECT_EQ(priceOfMotion("ptSpecial", std::string(30, '2') + "36A"), 2);
+    EXPECT_EQ(priceOfMotion("ptNormal", "5555555A"), 1);
+}
 } // namespace
+
+// Colours are clamped when read, and a refusal or a clamp is named for whoever reports it.
+TEST(PlayerConfigTest, ColoursAreClampedAndEveryRefusalSaysWhy) {
+    struct Case {
+        const char* name;
+        std::string text;
+        bool taken;
+        std::string problem; // a part of it
+        int32_t r = 0, g = 0, b = 0;
+    };
+    const std::string deep = R"({"moves":[)" + std::string(100, '[') + std::string(100, ']') + "]}";
+    const Case cases[] = {
+        {"in range", R"({"clothes":[{"name":"hat","r":0,"g":128,"b":255}]})", true, "", 0, 128, 255},
+        {"over", R"({"clothes":[{"name":"hat","r":300,"g":256,"b":255}]})", true, "outside 0 to 255", 255,
+         255, 255},
+        {"under", R"({"clothes":[{"name":"hat","r":-1,"g":-300,"b":0}]})", true, "outside 0 to 255", 0, 0, 0},
+        {"beyond 64 bits",
+         R"({"clothes":[{"name":"hat","r":18446744073709551615,"g":-9223372036854775808,"b":4294967296}]})",
+         true, "outside 0 to 255", 255, 0, 255},
+        {"not JSON", "{", false, "not a fighter"},
+        {"too deep", deep, false, "nests deeper than 8"},
+        {"too long", std::string(PlayerConfig::MaxTextSize + 1, ' '), false, "longer than 16384 bytes"},
+    };
+    for (const Case& c : cases) {
+        PlayerConfig config;
+        std::string problem = "stale";
+        EXPECT_EQ(config.loadFromText(c.text, &problem), c.taken) << c.name;
+        if (c.problem.empty()) {
+            EXPECT_EQ(problem, "") << c.name;
+        } else {
+            EXPECT_NE(problem.find(c.problem), std::string::npos) << c.name << ": " << problem;
+        }
+        if (!c.taken) continue;
+        ASSERT_EQ(config.clothes.size(), 1u) << c.name;
+        EXPECT_EQ(config.clothes[0].r, c.r) << c.name;
+        EXPECT_EQ(config.clothes[0].g, c.g) << c.name;
+        EXPECT_EQ(config.clothes[0].b, c.b) << c.name;
+    }
+}

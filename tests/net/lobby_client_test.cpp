@@ -66,16 +66,15 @@ std::string ownRemote() {
 }
 } // namespace
 
-TEST(LobbyClient, StatusPollSendsCompactSortedFormBody) {
+TEST(LobbyClient, StatusPollSendsCompactSortedJson) {
     FakeLobby lobby({R"({"response":"OK","code":12,"player_max":2,"player_count":1})"});
     Lobby::Room room;
     room.code = 12;
     room.password = "secret";
     ASSERT_TRUE(Lobby::statusRoom(room));
     ASSERT_EQ(lobby.received().size(), 1u);
-    EXPECT_EQ(lobby.received()[0],
-              R"(data={"code":12,"reason":"status-room","remote":")" + ownRemote() + "\"}");
-    EXPECT_EQ(lobby.contentTypes[0], "application/x-www-form-urlencoded");
+    EXPECT_EQ(lobby.received()[0], R"({"code":12,"reason":"status-room","remote":")" + ownRemote() + "\"}");
+    EXPECT_EQ(lobby.contentTypes[0], "application/json");
     // The service never carries the password back.
     EXPECT_EQ(room.password, "");
     EXPECT_EQ(room.code, 12);
@@ -130,16 +129,16 @@ TEST(LobbyClient, RequestsCarryWhatTheServiceNeeds) {
     Lobby::fetchRooms();
     const std::vector<std::string> bodies = lobby.received();
     ASSERT_EQ(bodies.size(), 4u);
-    EXPECT_EQ(bodies[0], R"(data={"password":"p+w%20","player_max":4,"reason":"create-room"})");
-    EXPECT_EQ(bodies[1], "data=" + json({{"code", 5},
-                                         {"config", config.saveToText()},
-                                         {"password", "p+w%20"},
-                                         {"reason", "join-room"},
-                                         {"remote", ownRemote()},
-                                         {"slot", -1}})
-                                       .dump());
-    EXPECT_EQ(bodies[2], R"(data={"code":5,"reason":"leave-room","remote":")" + ownRemote() + "\"}");
-    EXPECT_EQ(bodies[3], R"(data={"reason":"list-room","remote":")" + ownRemote() + "\"}");
+    EXPECT_EQ(bodies[0], R"({"password":"p+w%20","player_max":4,"reason":"create-room"})");
+    EXPECT_EQ(bodies[1], json({{"code", 5},
+                               {"config", config.saveToText()},
+                               {"password", "p+w%20"},
+                               {"reason", "join-room"},
+                               {"remote", ownRemote()},
+                               {"slot", -1}})
+                             .dump());
+    EXPECT_EQ(bodies[2], R"({"code":5,"reason":"leave-room","remote":")" + ownRemote() + "\"}");
+    EXPECT_EQ(bodies[3], R"({"reason":"list-room","remote":")" + ownRemote() + "\"}");
 }
 
 TEST(LobbyClient, RoomObjectsAreReadMemberByMember) {
@@ -258,7 +257,7 @@ TEST(LobbyClient, TwoGamesMeetInARealLobby) {
     const int code = Lobby::createRoom(2, "pw");
     ASSERT_GT(code, 0);
     ASSERT_TRUE(Lobby::joinRoom(code, "pw", first, -1));
-    const std::vector<Lobby::Room> rooms = Lobby::fetchRooms();
+    const std::vector<Lobby::Listing> rooms = Lobby::fetchRooms();
     ASSERT_EQ(rooms.size(), 1u);
     EXPECT_EQ(rooms[0].code, code);
     EXPECT_EQ(rooms[0].player_count, 1);

@@ -1,6 +1,7 @@
 #include "net/net_tools.h"
 #include "support/free_port.h"
 
+#include "net/rollback/datagram_tag.h"
 #include "net/rollback/udp_socket.h"
 
 #include <gtest/gtest.h>
@@ -171,3 +172,111 @@ TEST(MoveFingerprintTest, ASilentPeerFailsWithinTheWait) {
     EXPECT_NE(testing::internal::GetCapturedStderr().find("no move data check from"), std::string::npos);
 }
 } // namespace
+
+namespace {
+MatchKey roomKey(uint8_t seed) {
+    MatchKey key(32);
+    for (size_t i = 0; i < key.size(); i++)
+        key[i] = static_cast<uint8_t>(seed + i);
+    return key;
+}
+
+// Somebody on the peer's address and port before the peer is there (as a forger who fakes the
+// peer's address would be) sending `datagram` every 50 ms: what an honest peer sends, without
+// the room's key, or with it.
+class Impostor {
+public:
+    Impostor(int ownPort, int target, std::string datagram) {
+        socket.bind(udp::Address(0x7F000001, static_cast<uint16_t>(ownPort)));
+        thread = std::thread([this, target, datagram] {
+            while (!stop) {
+                socket.sendTo(datagram, udp::Address(0x7F000001, static_cast<uint16_t>(target)));
+                std::this_thread::sleep_for(50ms);
+            }
+        });
+    }
+    ~Impostor() {
+        stop = true;
+        thread.join();
+    }
+
+private:
+    udp::Socket socket;
+    std::atomic<bool> stop{false};
+    std::thread thread;
+};
+} // namespace
+
+// With the room's key both checks still pass between honest peers, and what an impostor on the
+// peer's address sends passes only without one.
+TEST(MatchKeyChecksTest, OnlyDatagramsWithTheRoomsTagCount) {
+    const MatchKey key = roomKey(1);
+    {
+        const int a = freePort(), b = freePort();
+        std::atomic<bool> theirs{false};
+        std::thread peer([&] { theirs = compare_move_fingerprints(b, {loopback(a), "localhost"}, 42, key); });
+        testing::internal::CaptureStderr();
+        const bool mine = compare_move_fingerprints(a, {"localhost", loopback(b)}, 42, key);
+        peer.join();
+        testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(mine) << "honest keyed peers agree";
+        EXPECT_TRUE(theirs.load());
+    }
+    {
+        const int a = freePort(), b = freePort();
+        std::atomic<bool> theirs{false};
+        std::thread peer([&] {
+            theirs = compare_move_fingerprints(b, {loopback(a), "localhost"}, 42, roomKey(2));
+        });
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(compare_move_fingerprints(a, {"localhost", loopback(b)}, 42, key))
+            << "another room's key";
+        peer.join();
+        testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(theirs.load());
+    }
+    for (const bool keyed : {false, true}) {
+        SCOPED_TRACE(keyed ? "with a key" : "without a key");
+        const int port = freePort(), peerPort = freePort();
+        // Our own fingerprint, claimed to be the peer's, with the flag that it has ours.
+        Impostor impostor(peerPort, port, "SKFP000000000000002a1");
+        testing::internal::CaptureStderr();
+        const bool same =
+            compare_move_fingerprints(port, {"localhost", loopback(peerPort)}, 42, keyed ? key : MatchKey{});
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(same, !keyed);
+        if (keyed) {
+            EXPECT_NE(err.find("no move data check from"), std::string::npos) << err;
+        }
+    }
+    for (const bool keyed : {false, true}) {
+        SCOPED_TRACE(keyed ? "with a key" : "without a key");
+        const int port = freePort(), peerPort = freePort();
+        Impostor impostor(peerPort, port, "ECHO");
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const bool reached =
+            verify_UDP_hole_punch(port, {"localhost", loopback(peerPort)}, keyed ? key : MatchKey{});
+        testing::internal::GetCapturedStdout();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(reached, !keyed);
+        if (keyed) {
+            EXPECT_NE(err.find("without the room's tag"), std::string::npos) << err;
+        }
+    }
+    {
+        // A peer that tags its "ECHO" with the room's key as entry 1 for entry 0 is reached.
+        const int port = freePort(), peerPort = freePort();
+        rollback::DatagramTag tag;
+        ASSERT_TRUE(tag.setKey(key.data(), key.size()));
+        uint8_t echo[4 + rollback::DatagramTag::Bytes] = {'E', 'C', 'H', 'O'};
+        ASSERT_EQ(tag.sign(echo, 4, sizeof echo, 1, 0), static_cast<int>(sizeof echo));
+        Impostor peer(peerPort, port, std::string(reinterpret_cast<const char*>(echo), sizeof echo));
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(verify_UDP_hole_punch(port, {"localhost", loopback(peerPort)}, key));
+        const std::string out = testing::internal::GetCapturedStdout();
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(out, "msg: ECHO\nfrom: " + loopback(peerPort) + "\n");
+    }
+}

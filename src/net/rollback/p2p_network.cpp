@@ -13,6 +13,26 @@ namespace {
 constexpr int32_t MaxInputLead = 64;
 constexpr uint16_t NoEcho = 0xFFFF;
 
+// With a key, each datagram carries the sender's count of datagrams to that receiver, under the
+// tag: a recorded datagram sent again is refused, while datagrams overtaking each other are not.
+constexpr int CounterBytes = 4;
+constexpr uint32_t ReplayWindow = 64;
+
+bool freshCounter(Peer& peer, uint32_t counter) {
+    if (counter == 0) return false;
+    if (counter > peer.highestCounter) {
+        const uint32_t shift = counter - peer.highestCounter;
+        peer.counterWindow = shift >= ReplayWindow ? 0 : peer.counterWindow << shift;
+        peer.counterWindow |= 1;
+        peer.highestCounter = counter;
+        return true;
+    }
+    const uint32_t back = peer.highestCounter - counter;
+    if (back >= ReplayWindow || (peer.counterWindow >> back & 1u)) return false;
+    peer.counterWindow |= uint64_t(1) << back;
+    return true;
+}
+
 uint32_t nonce() {
     static std::minstd_rand generator(std::random_device{}());
     return static_cast<uint32_t>(generator()) | 1u;
@@ -20,7 +40,7 @@ uint32_t nonce() {
 } // namespace
 
 void P2PSession::poll() {
-    uint8_t buffer[MaxDatagram + 1];
+    uint8_t buffer[MaxDatagram + CounterBytes + DatagramTag::Bytes + 1];
     for (int n = 0; n < MaxReadsPerPoll; n++) {
         uint32_t ip = 0;
         uint16_t port = 0;
@@ -34,10 +54,33 @@ void P2PSession::receive(const uint8_t* data, int length, uint32_t ip, uint16_t 
     Peer* peer = nullptr;
     for (int i = 0; i < playerCount_; i++)
         if (isRemote(i) && added_[i] && peers_[i].ip == ip && peers_[i].port == port) peer = &peers_[i];
+    if (!peer || !peer->connected()) {
+        datagramsDropped_++;
+        return;
+    }
+    // With a key, nothing of a datagram is read before its tag is found right: a forger who knows
+    // the peer's address and magic still cannot make the session learn or believe anything.
+    if (tag_.active()) {
+        length = localPlayer_ < 0 ? -1
+                                  : tag_.verify(data, length, static_cast<uint8_t>(peer->player),
+                                                static_cast<uint8_t>(localPlayer_));
+        if (length < CounterBytes) {
+            datagramsForged_++;
+            return;
+        }
+        length -= CounterBytes;
+        const uint8_t* c = data + length;
+        if (!freshCounter(*peer, uint32_t(c[0]) | uint32_t(c[1]) << 8 | uint32_t(c[2]) << 16 |
+                                     uint32_t(c[3]) << 24)) {
+            datagramsDropped_++;
+            return;
+        }
+    }
     Message message;
-    // Only the session's peers, only well-formed datagrams, only the magic the peer started with.
-    if (!peer || !peer->connected() || !decode(data, length, playerCount_, inputSize_, &message) ||
-        message.magic == 0 || (peer->remoteMagic != 0 && message.magic != peer->remoteMagic)) {
+    // Only well-formed datagrams, only the magic the peer started with, never our own (a datagram
+    // of ours sent back to us).
+    if (!decode(data, length, playerCount_, inputSize_, &message) || message.magic == 0 ||
+        message.magic == magic_ || (peer->remoteMagic != 0 && message.magic != peer->remoteMagic)) {
         datagramsDropped_++;
         return;
     }
@@ -154,9 +197,19 @@ void P2PSession::onQuality(Peer& peer, const Message& message) {
 void P2PSession::send(Peer& peer, const Message& message) {
     Message out = message;
     out.magic = magic_;
-    uint8_t buffer[MaxDatagram];
-    const int length = encode(out, playerCount_, inputSize_, buffer, sizeof buffer);
+    uint8_t buffer[MaxDatagram + CounterBytes + DatagramTag::Bytes];
+    int length = encode(out, playerCount_, inputSize_, buffer, MaxDatagram);
     if (length <= 0) return;
+    if (tag_.active()) {
+        // Sent once the local player is known (addPlayer sends the handshake then).
+        if (localPlayer_ < 0) return;
+        const uint32_t counter = ++peer.sentCounter;
+        for (int k = 0; k < CounterBytes; k++)
+            buffer[length++] = static_cast<uint8_t>(counter >> (8 * k));
+        length = tag_.sign(buffer, length, sizeof buffer, static_cast<uint8_t>(localPlayer_),
+                           static_cast<uint8_t>(peer.player));
+        if (length <= 0) return;
+    }
     const uint32_t t = now();
     peer.lastSendMs = t;
     if (transport_.send_to(transport_.context, buffer, length, peer.ip, peer.port) == length)

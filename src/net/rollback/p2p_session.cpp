@@ -66,6 +66,10 @@ GGPOErrorCode P2PSession::addPlayer(const GGPOPlayer& player, GGPOPlayerHandle* 
         return GGPO_ERRORCODE_INVALID_REQUEST;
     }
     added_[index] = true;
+    // A tag names both ends: remote players added before the local one wait for it to be known.
+    if (tag_.active() && player.type == GGPO_PLAYERTYPE_LOCAL)
+        for (int i = 0; i < playerCount_; i++)
+            if (added_[i] && isRemote(i)) sendSyncRequest(peers_[i]);
     *handle = player.player_num;
     return GGPO_OK;
 }
@@ -299,6 +303,16 @@ GGPOErrorCode P2PSession::getNetworkStats(GGPOPlayerHandle player, GGPONetworkSt
     stats->session.rollback_frames = rollbackFrames_;
     stats->session.longest_rollback = longestRollback_;
     stats->session.datagrams_dropped = datagramsDropped_;
+    stats->session.datagrams_forged = datagramsForged_;
+    return GGPO_OK;
+}
+
+GGPOErrorCode P2PSession::setMatchKey(const void* key, int length) {
+    // Datagrams already sent went out without a tag: the key must come before the first one.
+    for (int i = 0; i < playerCount_; i++)
+        if (added_[i]) return GGPO_ERRORCODE_INVALID_REQUEST;
+    if (length < 0 || !tag_.setKey(static_cast<const uint8_t*>(key), static_cast<size_t>(length)))
+        return GGPO_ERRORCODE_INVALID_REQUEST;
     return GGPO_OK;
 }
 

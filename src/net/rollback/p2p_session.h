@@ -4,6 +4,7 @@
 // inputs are predicted, and a late input that proves a prediction wrong rolls the game back to
 // that frame through the load callback and replays it through the advance callback.
 
+#include "datagram_tag.h"
 #include "peer.h"
 #include "player_inputs.h"
 #include "protocol.h"
@@ -32,6 +33,7 @@ public:
     GGPOErrorCode setDisconnectNotifyStart(int ms) override;
     GGPOErrorCode disconnectPlayer(GGPOPlayerHandle player) override;
     GGPOErrorCode getNetworkStats(GGPOPlayerHandle player, GGPONetworkStats* stats) override;
+    GGPOErrorCode setMatchKey(const void* key, int length) override;
     GGPOErrorCode getTransport(GGPOTransport* transport) override;
     GGPOErrorCode setTransport(const GGPOTransport& transport) override;
 
@@ -52,6 +54,7 @@ private:
     int inputSize_;
     GGPOTransport transport_;
     uint32_t magic_;
+    DatagramTag tag_;
 
     bool added_[MaxPlayers] = {};
     int localPlayer_ = -1;
@@ -80,6 +83,7 @@ private:
     int rollbackFrames_ = 0;
     int longestRollback_ = 0;
     int datagramsDropped_ = 0;
+    int datagramsForged_ = 0;
 
     bool isRemote(int player) const { return player >= 0 && player < playerCount_ && player != localPlayer_; }
     uint32_t now() { return transport_.now_ms(transport_.context); }

@@ -29,6 +29,12 @@ public:
     bool interrupted = false;
     uint32_t lastReceivedMs = 0;
 
+    // With a match key: datagrams sent to the peer, the highest count received from it, and which
+    // of the 64 counts below that have arrived (bit 0 is the highest).
+    uint32_t sentCounter = 0;
+    uint32_t highestCounter = 0;
+    uint64_t counterWindow = 0;
+
     // Handshake.
     uint32_t syncNonce = 0;
     int syncRoundTrips = 0;

@@ -176,6 +176,9 @@ typedef struct GGPONetworkStats {
         int rollback_frames;   /* frames re-simulated since the session started */
         int longest_rollback;  /* most frames re-simulated in one rollback */
         int datagrams_dropped; /* datagrams from this peer refused by the reader */
+        /* Datagrams from a peer's address whose tag did not match the match key, dropped
+         * unread (always 0 without a key). */
+        int datagrams_forged;
     } session;
 } GGPONetworkStats;
 
@@ -243,6 +246,16 @@ GGPOErrorCode ggpo_advance_frame(GGPOSession* session);
 /* Drops a remote player now: from the next unconfirmed frame on its input is all zero. */
 GGPOErrorCode ggpo_disconnect_player(GGPOSession* session, GGPOPlayerHandle player);
 GGPOErrorCode ggpo_get_network_stats(GGPOSession* session, GGPOPlayerHandle player, GGPONetworkStats* stats);
+
+/* Authenticates every datagram of the session with a key all peers share (16 to 64 bytes, from
+ * the lobby): each one sent carries a count of the datagrams sent to that peer and a truncated
+ * HMAC-SHA256 of its bytes; a received one whose tag is wrong is dropped before anything in it
+ * is read and counted in datagrams_forged, and one whose count was already seen (a recording
+ * sent again) is dropped and counted in datagrams_dropped. Set it before the first
+ * ggpo_add_player; a session without a key sends and takes datagrams as before. */
+#define GGPO_MATCH_KEY_MIN_BYTES 16
+#define GGPO_MATCH_KEY_MAX_BYTES 64
+GGPOErrorCode ggpo_set_match_key(GGPOSession* session, const void* key, int length);
 
 /* The transport in use, and replacing it (see the top of this file). */
 GGPOErrorCode ggpo_get_transport(GGPOSession* session, GGPOTransport* transport);

@@ -116,6 +116,13 @@ GGPOErrorCode ggpo_get_network_stats(GGPOSession* session, GGPOPlayerHandle play
     return session ? session->getNetworkStats(player, stats) : GGPO_ERRORCODE_INVALID_SESSION;
 }
 
+GGPOErrorCode ggpo_set_match_key(GGPOSession* session, const void* key, int length) {
+    if (!session) return GGPO_ERRORCODE_INVALID_SESSION;
+    if (!key || length < GGPO_MATCH_KEY_MIN_BYTES || length > GGPO_MATCH_KEY_MAX_BYTES)
+        return GGPO_ERRORCODE_INVALID_REQUEST;
+    return session->setMatchKey(key, length);
+}
+
 GGPOErrorCode ggpo_get_transport(GGPOSession* session, GGPOTransport* transport) {
     return session ? session->getTransport(transport) : GGPO_ERRORCODE_INVALID_SESSION;
 }

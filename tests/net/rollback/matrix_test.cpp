@@ -24,9 +24,11 @@ std::string describe(int players, const Condition& c) {
     return text;
 }
 
-void playCondition(int players, const Condition& c, int frames, uint32_t seed) {
-    SCOPED_TRACE(describe(players, c));
+void playCondition(int players, const Condition& c, int frames, uint32_t seed, bool keyed = false) {
+    SCOPED_TRACE(describe(players, c) + (keyed ? " keyed" : ""));
     MatchOptions options;
+    // Every datagram then carries a tag, and a lost or reordered one must not upset that.
+    if (keyed) options.matchKey = std::vector<uint8_t>(32, static_cast<uint8_t>(seed));
     options.players = players;
     options.seed = seed;
     options.link.latencyMs = c.roundTripMs / 2;
@@ -42,7 +44,7 @@ void playCondition(int players, const Condition& c, int frames, uint32_t seed) {
         EXPECT_EQ(countEvents(*peer, GGPO_EVENTCODE_DISCONNECTED_FROM_PEER), 0) << "peer " << peer->index;
     const MatchReport report = match.report();
     EXPECT_LE(report.longestRollback, GGPO_MAX_PREDICTION_FRAMES);
-    std::printf("%s\n", report.row(describe(players, c)).c_str());
+    std::printf("%s\n", report.row(describe(players, c) + (keyed ? " keyed" : "")).c_str());
     EXPECT_TRUE(match.closeCleanly());
 }
 
@@ -57,14 +59,26 @@ TEST(RollbackMatrix, CornersOfTheBadNetwork) {
             playCondition(players, c, 1500, 11);
 }
 
+TEST(RollbackMatrix, CornersOfTheBadNetworkWithAMatchKey) {
+    const Condition corners[] = {
+        {0, 0, 0, false},
+        {300, 20, 0.20, true},
+    };
+    for (const int players : {2, 4})
+        for (const Condition& c : corners)
+            playCondition(players, c, 1500, 11, true);
+}
+
 TEST(RollbackMatrixSoak, EveryConditionForFiveThousandFrames) {
     std::printf("| condition | rollbacks/s | longest | stalled | bytes/s to each peer | max lead |\n");
     for (const int players : {2, 4})
         for (const int roundTrip : {0, 60, 150, 300})
             for (const double loss : {0.0, 0.05, 0.20})
                 for (const bool shuffle : {false, true})
-                    playCondition(players, {roundTrip, shuffle ? 20 : 0, loss, shuffle}, 5000,
-                                  static_cast<uint32_t>(roundTrip * 100 + loss * 1000 + players + shuffle));
+                    for (const bool keyed : {false, true})
+                        playCondition(
+                            players, {roundTrip, shuffle ? 20 : 0, loss, shuffle}, 5000,
+                            static_cast<uint32_t>(roundTrip * 100 + loss * 1000 + players + shuffle), keyed);
 }
 } // namespace
 } // namespace rollback_test

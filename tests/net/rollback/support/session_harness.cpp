@@ -66,6 +66,10 @@ TestPeer::TestPeer(int index_, const MatchOptions& options_, VirtualNetwork& net
     ggpo_set_disconnect_timeout(session, options.disconnectTimeoutMs);
     ggpo_set_disconnect_notify_start(session, options.notifyStartMs);
     if (options.predictionMask != 0xFFFFFFFFu) ggpo_set_prediction_mask(session, &options.predictionMask, 4);
+    const std::vector<uint8_t> key = options.keyFor ? options.keyFor(index) : options.matchKey;
+    if (!key.empty()) {
+        EXPECT_EQ(ggpo_set_match_key(session, key.data(), static_cast<int>(key.size())), GGPO_OK);
+    }
     for (int j = 0; j < options.players; j++) {
         GGPOPlayer player{};
         player.size = sizeof player;

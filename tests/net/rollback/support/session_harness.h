@@ -72,6 +72,9 @@ struct MatchOptions {
     int disconnectTimeoutMs = 3000;
     int notifyStartMs = 1000;
     uint32_t predictionMask = 0xFFFFFFFFu;
+    // Given to every peer with ggpo_set_match_key when not empty; keyFor overrides it per peer.
+    std::vector<uint8_t> matchKey;
+    std::function<std::vector<uint8_t>(int peer)> keyFor;
     std::function<std::unique_ptr<GameAdapter>(int peer)> makeGame;
     InputScript script;
 };

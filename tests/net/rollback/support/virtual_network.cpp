@@ -34,6 +34,10 @@ uint64_t VirtualNetwork::bytesSent(Address node) const {
 void VirtualNetwork::send(Node& from, const void* data, int length, Address to) {
     from.bytesSent += static_cast<uint64_t>(length) + 28;
     from.lastSent.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + length);
+    if (tap) {
+        const auto* bytes = static_cast<const uint8_t*>(data);
+        tap(from.address, to, std::vector<uint8_t>(bytes, bytes + length));
+    }
     const auto target = nodes_.find(to);
     if (target == nodes_.end() || from.silent || target->second->silent) return;
     const auto link = links_.find({from.address, to});

@@ -6,6 +6,7 @@
 #include "net/rollback/rollback.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <queue>
@@ -38,6 +39,8 @@ public:
     }
     // A node cut off: nothing it sends arrives, nothing sent to it arrives.
     void setSilent(Address node, bool silent);
+    // Sees every datagram a node sends, as an eavesdropper on the path would.
+    std::function<void(Address from, Address to, const std::vector<uint8_t>& data)> tap;
     // A datagram from somewhere else, straight into `to`'s queue.
     void inject(Address from, Address to, std::vector<uint8_t> data);
 
