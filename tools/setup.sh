@@ -84,16 +84,21 @@ skirmora_build_test() {
     skirmora_build build/test -DCMAKE_BUILD_TYPE=Debug -DSKIRMORA_SANITIZE=ON -DSKIRMORA_WERROR=ON
 }
 
-# Fills runtime/data and seeds runtime/save with the ready-made fighters, never overwriting a save.
+# Fills runtime/data and, on first run, seeds runtime/save with the ready-made fighters.
 skirmora_assemble_runtime() {
     local runtime="$SKIRMORA_ROOT/runtime"
     if [ -f "$SKIRMORA_ROOT/tools/make_data.sh" ]; then
         (cd "$SKIRMORA_ROOT" && bash tools/make_data.sh build/release runtime) || return 1
     fi
     mkdir -p "$runtime/save"
-    local fighter
+    # First run only: once save/ holds any fighter, a slot file that is gone is the player's
+    # business (the game shows the base fighter there), never refilled with a ready-made one.
+    local fighter seeded=0
+    for fighter in "$runtime"/save/player*.json; do
+        [ -e "$fighter" ] && seeded=1
+    done
     for fighter in "$runtime"/fighters/player*.json; do
-        [ -f "$fighter" ] || continue
+        [ $seeded -eq 0 ] && [ -f "$fighter" ] || continue
         [ -e "$runtime/save/$(basename "$fighter")" ] || cp "$fighter" "$runtime/save/"
     done
     # Online play talks to a local lobby (./lobby.sh) until the player names another one.

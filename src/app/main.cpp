@@ -1,6 +1,7 @@
 // The entry point: answer the command line, make sure there is a display to open a window on,
 // build the four services, open the window and run the main menu until the window closes.
 #include "app/services.h"
+#include "platform/file_io.h"
 #include "services/render_instance.h"
 #include "ui/main_menu.h"
 
@@ -39,6 +40,8 @@ int main(int argc, char** argv) {
                    stderr);
         return 1;
     }
+    // A save under a file-size limit must fail like a full disk, not end the game.
+    keepRunningPastFileSizeLimit();
     const Services services;
     g::video.init("Skirmora");
     MainMenu::run();

@@ -97,10 +97,15 @@ void Game::resetRound() {
 }
 
 void Game::nextRound() {
-    if (state.wins[1] == roundsToWin || state.wins[0] == roundsToWin)
+    if (state.wins[1] >= roundsToWin || state.wins[0] >= roundsToWin)
         state.matchOver = true;
     else
         resetRound();
+}
+
+int Game::matchWinner() const {
+    if (state.wins[0] >= roundsToWin && state.wins[1] >= roundsToWin) return Draw;
+    return state.wins[1] >= roundsToWin ? 1 : 0;
 }
 
 void Game::advanceFrame() {
@@ -191,10 +196,9 @@ void Game::checkTimeUp() {
             const int team = players[i].team;
             if (team == 0 || team == 1) health[team] += players[i].state.health;
         }
-        if (health[0] > health[1])
-            state.wins[0] += 1;
-        else if (health[1] > health[0])
-            state.wins[1] += 1;
+        // A round nobody wins counts for both teams (see matchWinner).
+        if (health[0] >= health[1]) state.wins[0] += 1;
+        if (health[1] >= health[0]) state.wins[1] += 1;
         state.roundResult = 2;
     }
     if (state.timer < -AfterRoundSteps) nextRound();

@@ -62,6 +62,12 @@ public:
     static constexpr int MatchRoundTime = 99;
     void init(int playerCount, int roundsToWin = MatchRoundsToWin, int roundTime = MatchRoundTime);
     bool done() const { return state.done; }
+    // How a match ends, so that none a player can start runs forever: a round that awards
+    // nothing (a time-up on equal health, a double knock-out) counts as won by both teams, so
+    // every round brings the end nearer, and when both teams reach roundsToWin on the same round
+    // the match is a draw. Once state.matchOver is set: the winning team (0 or 1), or Draw.
+    static constexpr int Draw = 2;
+    int matchWinner() const;
     SaveState saveState() const;
     void loadState(const SaveState& snapshot);
     void resetGame();

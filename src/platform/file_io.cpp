@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -141,6 +142,10 @@ bool writeFileAtomically(const std::filesystem::path& path, const std::string& t
     }
     syncDirectory(directory);
     return true;
+}
+
+void keepRunningPastFileSizeLimit() {
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 void reportFileProblem(const std::filesystem::path& path, const std::string& why) {

@@ -41,5 +41,10 @@ std::optional<std::string> readWholeFile(const std::filesystem::path& path,
 // False when nothing was written (the directory is missing or not writable).
 bool writeFileAtomically(const std::filesystem::path& path, const std::string& text);
 
+// Makes a write beyond the process's file-size limit (ulimit -f) fail like a full disk instead of
+// ending the process, which is what SIGXFSZ does by default: the game keeps running and the old
+// file stays. Called once at start.
+void keepRunningPastFileSizeLimit();
+
 // One line on standard error: "<path>: <why>".
 void reportFileProblem(const std::filesystem::path& path, const std::string& why);

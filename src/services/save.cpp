@@ -1,5 +1,7 @@
 #include "services/save.h"
 
+#include "model/base_fighter.h"
+
 #include "platform/file_io.h"
 #include "services/paths.h"
 
@@ -234,8 +236,12 @@ int SaveManager::getRandomStage() const {
 void SaveManager::loadPlayerConfig(int slot) {
     if (slot < 0 || slot >= static_cast<int>(playerConfigs.size())) return;
     std::string problem;
-    if (!playerConfigs[slot].loadFromFile(slotFile(slot), &problem) && !problem.empty())
+    if (playerConfigs[slot].loadFromFile(slotFile(slot), &problem)) return;
+    if (!problem.empty())
         reportFileProblem(slotFile(slot), problem + "; the slot keeps its fighter");
+    else if (playerConfigs[slot] == PlayerConfig{})
+        // A slot never saved starts as a fighter that can fight at once.
+        playerConfigs[slot] = BaseFighter::make();
 }
 
 bool SaveManager::savePlayerConfig(int slot, PlayerConfig config) {

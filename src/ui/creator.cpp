@@ -3,6 +3,7 @@
 #include "ui/creator.h"
 
 #include "input/seat_input.h"
+#include "model/base_fighter.h"
 #include "services/save.h"
 #include "ui/creator_tools.h"
 #include "ui/input_widgets.h"
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <iostream>
 #include <numbers>
 #include <string>
 #include <utility>
@@ -123,7 +125,7 @@ void Creator::runCommand(int id) {
     const bool withinBudget = fighter.config.calculatePoints(g::save.animationSource) <= PointBudget;
     switch (id) {
     case Confirm:
-        if (withinBudget) {
+        if (withinBudget && canFight()) {
             ready = true;
             testMode = true;
         } else {
@@ -149,6 +151,18 @@ void Creator::runCommand(int id) {
     default:
         break;
     }
+}
+
+bool Creator::canFight() const {
+    const std::vector<std::string> missing =
+        BaseFighter::whatIsMissing(fighter.config, g::save.animationSource);
+    if (missing.empty()) return true;
+    // The creator has no message line: the reason goes to standard error with the error sound.
+    std::string line = "skirmora: player " + std::to_string(fighter.seat + 1) + "'s fighter cannot fight: ";
+    for (std::size_t i = 0; i < missing.size(); i++)
+        line += (i ? ", " : "") + missing[i];
+    std::cerr << line << "\n";
+    return false;
 }
 
 bool Creator::saveToSlot() {

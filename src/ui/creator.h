@@ -103,6 +103,9 @@ private:
     void advance();
     // Runs the modify menu's chosen command.
     void runCommand(int id);
+    // True when the working configuration has every move a match needs; otherwise says on
+    // standard error what is missing.
+    bool canFight() const;
     // Writes the working configuration to its slot; false (and the old file kept) on failure.
     bool saveToSlot();
     // The widgets' player index: the seat, kept within the four widget memories.

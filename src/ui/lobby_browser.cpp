@@ -5,10 +5,13 @@
 
 #include "input/input_interpreter.h"
 #include "services/render_instance.h"
+#include "services/save.h"
 
+#include <SFML/Window/Keyboard.hpp>
 #include <imgui.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -72,6 +75,22 @@ void browseView(Lobby::Room& room, std::vector<Lobby::Listing>& rooms, int& form
     inputText("Password", room.password, Secret);
 }
 
+// Escape, or player 1's D, leaves the browser like every other screen. Read through Dear ImGui
+// too, which keeps the keys while the pointer rests on its window; never while a text field
+// takes the keys, where D may be a letter of a password and Escape ends the typing.
+bool backPressed() {
+    if (ImGui::GetIO().WantTextInput) return false;
+    const Button::Config bindings = g::save.getButtonConfig(0);
+    const int keyboard = ControllerSlot::Keyboard;
+    const auto keyPressed = [&](int key) {
+        return g::input.pressed(keyboard, key) ||
+               (key >= 0 && key < sf::Keyboard::KeyCount && ImGui::IsKeyPressed(key, false));
+    };
+    if (keyPressed(sf::Keyboard::Escape)) return true;
+    if (bindings.index == keyboard) return keyPressed(bindings.button[Button::D]);
+    return g::input.pressed(bindings.index, bindings.button[Button::D]);
+}
+
 void roomView(Lobby::Room& room, int& countdown) {
     ImGui::Text("Room Code: %d", room.code);
     if (ImGui::Button("Leave") && Lobby::leaveRoom(room.code)) room.code = -1;
@@ -99,24 +118,33 @@ void roomView(Lobby::Room& room, int& countdown) {
 }
 } // namespace
 
-Lobby::Room Lobby::run(Player::Config config) {
-    std::vector<Listing> rooms;
-    Room room;
-    int format = 0;
-    int countdown = 0;
-    bool open = true;
-    FrameLoop::run([&] {
-        const sf::Vector2u size = g::video.getSize();
-        ImGui::SetNextWindowPos(ImVec2(64, 64), ImGuiCond_Always, ImVec2(0, 0));
-        ImGui::SetNextWindowSize(ImVec2(static_cast<float>(size.x) - 128, static_cast<float>(size.y) - 128),
-                                 ImGuiCond_Always);
-        ImGui::Begin("Browser", &open, 0);
-        if (room.code == -1)
-            browseView(room, rooms, format, config);
-        else
-            roomView(room, countdown);
-        ImGui::End();
-        return open && !(room.code != -1 && room.player_count == room.player_max);
-    });
+bool Lobby::Browser::frame() {
+    const sf::Vector2u size = g::video.getSize();
+    ImGui::SetNextWindowPos(ImVec2(64, 64), ImGuiCond_Always, ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImVec2(static_cast<float>(size.x) - 128, static_cast<float>(size.y) - 128),
+                             ImGuiCond_Always);
+    ImGui::Begin("Browser", &open, 0);
+    if (room.code == -1)
+        browseView(room, rooms, format, config);
+    else
+        roomView(room, countdown);
+    ImGui::End();
+    if (backPressed()) open = false;
+    return open && !(room.code != -1 && room.player_count == room.player_max);
+}
+
+Lobby::Room Lobby::Browser::finish() {
+    // Leaving a room that is not full yet gives the place back to the service.
+    if (room.code != -1 && !room.good()) {
+        Lobby::leaveRoom(room.code);
+        room.code = -1;
+    }
     return room;
+}
+
+Lobby::Room Lobby::run(Player::Config config) {
+    Browser browser;
+    browser.config = std::move(config);
+    FrameLoop::run([&browser] { return browser.frame(); });
+    return browser.finish();
 }

@@ -7,6 +7,7 @@
 #include "fight/game_state.h"
 #include "input/input_interpreter.h"
 #include "input/seat_input.h"
+#include "model/base_fighter.h"
 #include "model/move.h"
 #include "services/save.h"
 
@@ -30,6 +31,8 @@ TEST_F(ReadyMadeFighters, FitTheBudgetAndTheirSlots) {
     for (std::size_t i = 0; i < roster.size(); ++i) {
         const PlayerConfig& c = roster[i];
         EXPECT_LE(c.calculatePoints(g::save.animationSource), 30) << "fighter " << i;
+        EXPECT_EQ(BaseFighter::whatIsMissing(c, g::save.animationSource), std::vector<std::string>{})
+            << "fighter " << i << " would be refused at Confirm";
         for (int slot = 0; slot < Move::Total; ++slot) {
             const std::string& name = c.moves[slot];
             if (slot < Move::Custom00) {
@@ -381,6 +384,39 @@ TEST_F(ReadyMadeFighters, SpecialsAndSupersCancelOutOfRecovery) {
             }
         }
         EXPECT_GT(checked, 0) << "fighter " << i << " has nothing that cancels";
+    }
+}
+
+// The fighter of a never-saved slot: complete from the shipped stance animations, a light, a
+// medium and a heavy normal and a throw for a few points, a costume the data set has, and every
+// attack comes out of its motion and lands.
+TEST_F(ReadyMadeFighters, TheBaseFighterCanFightAtOnce) {
+    const PlayerConfig base = BaseFighter::make();
+    EXPECT_EQ(BaseFighter::whatIsMissing(base, g::save.animationSource), std::vector<std::string>{});
+    const int points = base.calculatePoints(g::save.animationSource);
+    EXPECT_GE(points, 4);
+    EXPECT_LE(points, 6);
+    EXPECT_FALSE(base.clothes.empty());
+    for (const PlayerConfig::Cloth& cloth : base.clothes)
+        EXPECT_TRUE(std::filesystem::is_directory(shipped::dataDir() / "clothing" / cloth.name))
+            << cloth.name;
+    std::multiset<int> categories;
+    for (int slot = Move::Custom00; slot < Move::Total; ++slot)
+        if (const Animation* a = g::save.getAnimation(base.moves[slot])) categories.insert(a->category);
+    EXPECT_EQ(categories, (std::multiset<int>{MoveCategory::Normal, MoveCategory::Normal,
+                                              MoveCategory::Normal, MoveCategory::Grab}));
+
+    SeatKeys keys;
+    Game game;
+    startFight(game, base, keys);
+    const Game::SaveState fight = game.saveState();
+    MoveTrial trial(game, keys, fight);
+    for (int slot = Move::Custom00; slot < Move::Total; ++slot) {
+        if (base.moves[slot].empty()) continue;
+        const MoveTrial::Outcome o = trial.run(slot, 0);
+        EXPECT_TRUE(o.started) << base.moves[slot] << " (" << base.motions[slot] << ") does not start";
+        EXPECT_TRUE(o.connected) << base.moves[slot] << " does not land";
+        EXPECT_TRUE(o.ended && o.recovered) << base.moves[slot];
     }
 }
 

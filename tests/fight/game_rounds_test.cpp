@@ -103,10 +103,11 @@ TEST_F(GameRoundsTest, RoundsDecidedByTimeOrByADoubleKnockOut) {
         int wins1;
     };
     const Case cases[] = {
-        {"time up, equal health", 1, 40, 40, 0, 0},
+        // A round nobody wins counts for both teams.
+        {"time up, equal health", 1, 40, 40, 1, 1},
         {"time up, team 1 ahead", 1, 40, 50, 0, 1},
         {"time up, team 0 ahead", 1, 70, 50, 1, 0},
-        {"double knock-out", 3000, 0, 0, 0, 0},
+        {"double knock-out", 3000, 0, 0, 1, 1},
     };
     for (const Case& c : cases) {
         Game game;
@@ -122,6 +123,66 @@ TEST_F(GameRoundsTest, RoundsDecidedByTimeOrByADoubleKnockOut) {
         runUntil(game, -240);
         game.advanceFrame();
         EXPECT_EQ(game.state.round, 2) << c.what;
+    }
+}
+
+TEST_F(GameRoundsTest, ARoundNobodyWinsEndsTheMatchAtTheLastRoundAsADrawOrAWin) {
+    struct Case {
+        const char* what;
+        int wins0, wins1;
+        int health0, health1;
+        bool over;
+        int winner;
+    };
+    const Case cases[] = {
+        {"both at match point, equal health", 2, 2, 40, 40, true, Game::Draw},
+        {"team 0 at match point, equal health", 2, 1, 40, 40, true, 0},
+        {"team 1 at match point, equal health", 0, 2, 40, 40, true, 1},
+        {"both at match point, team 1 ahead", 2, 2, 40, 41, true, 1},
+        {"nobody at match point, equal health", 1, 1, 40, 40, false, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Game game;
+        startMatch(game, 2);
+        game.state.wins[0] = c.wins0;
+        game.state.wins[1] = c.wins1;
+        game.state.timer = 1;
+        game.players[0].state.health = c.health0;
+        game.players[1].state.health = c.health1;
+        for (int step = 0; step < 1000 && game.state.round == 1 && !game.state.matchOver; step++)
+            game.advanceFrame();
+        EXPECT_EQ(game.state.matchOver, c.over);
+        if (c.over)
+            EXPECT_EQ(game.matchWinner(), c.winner);
+        else
+            EXPECT_EQ(game.state.round, 2);
+    }
+}
+
+// Two fighters that never touch each other, in a duel and in a tag match: every round runs out
+// the clock on equal health, and the match still ends, a draw, and its rematch vote works.
+TEST_F(GameRoundsTest, AMatchWhereNobodyEverHitsEnds) {
+    for (int count : {2, 4}) {
+        SCOPED_TRACE(count);
+        Game game;
+        startMatch(game, count, 5);
+        const int roundSteps = game.roundStartTimer() + Game::AfterRoundSteps + 2;
+        const int limit = 2 * Game::MatchRoundsToWin * roundSteps;
+        int steps = 0;
+        for (; steps < limit && !game.state.matchOver; steps++) {
+            for (int i = 0; i < count; i++)
+                game.players[i].input = Button::Flag();
+            game.advanceFrame();
+        }
+        ASSERT_TRUE(game.state.matchOver) << "still rounds after " << steps << " steps";
+        EXPECT_EQ(game.state.round, Game::MatchRoundsToWin);
+        EXPECT_EQ(game.matchWinner(), Game::Draw);
+        for (int i = 0; i < count; i++)
+            EXPECT_EQ(game.players[i].state.health, game.players[0].state.health) << "nobody was hit";
+        game.players[0].input = press("D");
+        game.advanceFrame();
+        EXPECT_TRUE(game.done());
     }
 }
 

@@ -8,10 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -89,5 +91,30 @@ TEST(FileIoTest, WritesThroughAFreshTemporaryFileAndNeverThroughALink) {
     // A missing folder writes nothing and says so.
     EXPECT_FALSE(writeFileAtomically("nowhere/video.json", "x"));
     EXPECT_FALSE(fs::exists("nowhere"));
+}
+// A save beyond `ulimit -f` runs in a child process with the signal's default action, as the game
+// starts: without keepRunningPastFileSizeLimit the kernel ends the process with SIGXFSZ.
+void saveUnderFileSizeLimit(bool keepRunning) {
+    std::signal(SIGXFSZ, SIG_DFL);
+    if (keepRunning) keepRunningPastFileSizeLimit();
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = 64;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const bool written = writeFileAtomically("player4.json", std::string(4096, 'n'));
+    // Exit 0 only when the write failed and left the old file whole.
+    std::_Exit(!written && contentOf("player4.json") == "old fighter" ? 0 : 1);
+}
+
+TEST(FileIoDeathTest, AWriteBeyondTheFileSizeLimitFailsAndKeepsTheOldFile) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    StoreWorkDir dir;
+    writeTextFile("player4.json", "old fighter");
+    EXPECT_EXIT(saveUnderFileSizeLimit(true), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(saveUnderFileSizeLimit(false), testing::KilledBySignal(SIGXFSZ), "");
+    EXPECT_EQ(contentOf("player4.json"), "old fighter");
+    // No temporary file is left behind by the failed writes.
+    for (const auto& entry : fs::directory_iterator("."))
+        EXPECT_NE(entry.path().filename().string().rfind(".player4.json", 0), 0u) << entry.path();
 }
 } // namespace

@@ -1,5 +1,7 @@
 #include "services/save.h"
 
+#include "model/base_fighter.h"
+
 #include "support/store_workdir.h"
 
 #include <gtest/gtest.h>
@@ -169,7 +171,11 @@ TEST_F(SaveManagerTest, ButtonSeatOutOfRangeIsDefault) {
 
 TEST_F(SaveManagerTest, FighterSlotsLoadAtStartAndSaveInRange) {
     EXPECT_EQ(store->getPlayerConfig(3).moves[0], "Stand");
-    EXPECT_EQ(store->getPlayerConfig(4), PlayerConfig{});
+    // A saved fighter is what its file says, never merged over the base fighter; a slot with no
+    // file is the base fighter.
+    EXPECT_EQ(store->getPlayerConfig(3).moves[Move::Stand], "");
+    EXPECT_TRUE(store->getPlayerConfig(3).clothes.empty());
+    EXPECT_EQ(store->getPlayerConfig(4), BaseFighter::make());
 
     PlayerConfig config;
     config.moves[Move::Custom00] = "Jab";

@@ -5,6 +5,7 @@
 #include "services/save.h"
 #include "ui/character_select.h"
 
+#include "support/sim_moves.h"
 #include "support/store_workdir.h"
 #include "ui/screen_input.h"
 
@@ -26,9 +27,9 @@ protected:
             g::save.buttonConfigs[seat] = Button::Config();
             g::save.loadButtonConfig(seat);
         }
-        // Two slots told apart by their clothes.
+        // Two slots told apart by their clothes, with the stance moves Confirm asks for.
         for (int slot = 0; slot < 2; slot++) {
-            g::save.playerConfigs[slot] = Player::Config();
+            g::save.playerConfigs[slot] = sim::registerMoveset();
             g::save.playerConfigs[slot].clothes.push_back({"slot" + std::to_string(slot), 10, 20, 30});
         }
     }

@@ -55,6 +55,49 @@ TEST_F(CreatorFailure, AFailedSaveKeepsTheOldFileAndTheStoreAndSoundsAnError) {
     EXPECT_EQ(g::save.playerConfigs[4], creator.fighter.config);
 }
 
+TEST_F(CreatorFailure, ConfirmRefusesAFighterThatCannotFightAndNamesWhatIsMissing) {
+    struct Case {
+        const char* what;
+        int slot;
+        const char* move;
+        const char* named; // what standard error must name
+    };
+    const Case cases[] = {
+        {"a stance move missing", Move::Crouch, "", "no Crouch move"},
+        {"a stance move file gone", Move::GetUp, "sim_GoneGetUp", "GetUp move \"sim_GoneGetUp\" not found"},
+        {"a move of another kind in a stance slot", Move::Jump, "fixNormal",
+         "Jump move \"fixNormal\" is not a usable Jump animation"},
+        {"a custom move file gone", Move::Custom03, "GoneKick", "Custom03 move \"GoneKick\" not found"},
+    };
+    int errors = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Player::Config broken = stance;
+        broken.moves[c.slot] = c.move;
+        broken.motions[c.slot] = c.slot >= Move::Custom00 ? "236A" : "";
+        g::save.playerConfigs[5] = broken;
+        openSlot(5);
+        creator.menuSelection = 0; // Confirm
+        testing::internal::CaptureStderr();
+        tap(Key::B);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(creator.ready);
+        EXPECT_FALSE(creator.testMode);
+        EXPECT_EQ(timesPlayed("error"), ++errors);
+        EXPECT_NE(said.find(c.named), std::string::npos) << said;
+        EXPECT_NE(said.find("player 1"), std::string::npos) << said;
+    }
+    // The same fighter whole confirms, silently.
+    g::save.playerConfigs[5] = stance;
+    openSlot(5);
+    creator.menuSelection = 0;
+    testing::internal::CaptureStderr();
+    tap(Key::B);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(creator.ready);
+    EXPECT_EQ(timesPlayed("error"), errors);
+}
+
 TEST_F(CreatorFailure, NoSaveFolderIsAnErrorNotASuccess) {
     g::save.playerConfigs[2] = stance;
     openSlot(2);
