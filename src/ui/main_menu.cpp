@@ -10,6 +10,9 @@
 #include "ui/local_game.h"
 #include "ui/net_game_screen.h"
 #include "ui/options.h"
+#include "ui/versus_cpu.h"
+
+#include <random>
 
 namespace {
 const char* const Font = "Anton-Regular";
@@ -20,13 +23,16 @@ void localMatch(int players) {
 }
 } // namespace
 
+// clang-format off
 const std::vector<Menu::Option> MainMenu::menuOptions = {
     Menu::Option(NetPlay, "NetPlay", Font),
     Menu::Option(Local2P, "Local 2P Fight", Font),
     Menu::Option(Local4P, "Local 4P Fight", Font),
+    Menu::Option(VersusCpu, "Versus CPU", Font),
     Menu::Option(Settings, "Options", Font),
     Menu::Option(Exit, "Exit", Font),
 };
+// clang-format on
 
 int MainMenu::hover = 0;
 
@@ -55,6 +61,10 @@ void MainMenu::act(int id) {
         break;
     case Local4P:
         localMatch(4);
+        break;
+    case VersusCpu:
+        // A new fight each time; the seed stays the same for the whole match.
+        VersusCpu::run((static_cast<uint64_t>(std::random_device{}()) << 32) | std::random_device{}());
         break;
     case NetPlay:
         netPlay();
