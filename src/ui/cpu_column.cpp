@@ -9,6 +9,7 @@
 
 #include <SFML/Graphics/Color.hpp>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -32,19 +33,20 @@ int clickedThird(Rectangle row) {
 }
 } // namespace
 
-const char* CpuColumn::levelText(int level) {
-    static const char* const Texts[] = {
-        "slow to react, never blocks",
-        "slow, blocks now and then",
-        "blocks and punishes sometimes",
-        "reacts quickly, blocks often",
-        "short combos",
-        "blocks most attacks",
-        "fast, punishes almost everything",
-        "fastest, blocks nearly all, long combos",
-    };
-    const int i = std::clamp(level, CpuLevel::Lowest, CpuLevel::Highest) - 1;
-    return Texts[i];
+std::string CpuColumn::levelText(int level) {
+    const CpuLevel skill = CpuLevel::of(level);
+    return "reacts in " + std::to_string(skill.reaction) + " frames, blocks " +
+           std::to_string(skill.blockRate) + " %, chains " + std::to_string(skill.comboLength);
+}
+
+int CpuColumn::levelStrip(Rectangle row, int level) {
+    const int third = clickedThird(row);
+    if (third == -1 || third == 1)
+        level = ((level + third) % (CpuLevel::Highest + 1) + CpuLevel::Highest + 1) % (CpuLevel::Highest + 1);
+    const std::string text = level == 0 ? "Computer: off" : "Computer level " + std::to_string(level);
+    Menu::renderText("< " + text + " >", Font, level == 0 ? sf::Color(160, 160, 160) : sf::Color::Cyan, row,
+                     0);
+    return level;
 }
 
 Rectangle CpuColumn::fighterRow() const {

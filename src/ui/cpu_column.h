@@ -8,6 +8,7 @@
 #include "platform/math.h"
 
 #include <cstdint>
+#include <string>
 
 class CpuColumn {
 public:
@@ -30,8 +31,12 @@ public:
     // The slot the computer plays: the chosen one, or for "random" one of the saved fighters
     // drawn from `seed` (slot 0 when none is saved).
     int resolvedSlot(uint64_t seed) const;
-    // What the levels mean, one short line.
-    static const char* levelText(int level);
+    // What the level changes, one short line.
+    static std::string levelText(int level);
+
+    // A row that hands a seat to the computer: "off" (0) or a level, stepped by clicks on its left
+    // or right part. Draws the row and returns the level after this frame's click.
+    static int levelStrip(Rectangle row, int level);
 
 private:
     void stepSlot(int step);

@@ -17,9 +17,19 @@
 namespace {
 const char* const Font = "Anton-Regular";
 
+uint64_t freshSeed() {
+    return (static_cast<uint64_t>(std::random_device{}()) << 32) | std::random_device{}();
+}
+
 void localMatch(int players) {
-    const std::vector<Player::Config> configs = CharacterSelect::run(players);
-    if (static_cast<int>(configs.size()) == players) LocalGame::run(configs);
+    std::vector<int> levels;
+    const std::vector<Player::Config> configs = CharacterSelect::run(players, &levels);
+    if (static_cast<int>(configs.size()) != players) return;
+    // Seats handed to the computer in the select; each computer has a seed of its own.
+    std::vector<LocalGame::CpuSeat> cpus;
+    for (const int level : levels)
+        cpus.push_back({level, freshSeed()});
+    LocalGame::run(configs, cpus);
 }
 } // namespace
 
@@ -64,7 +74,7 @@ void MainMenu::act(int id) {
         break;
     case VersusCpu:
         // A new fight each time; the seed stays the same for the whole match.
-        VersusCpu::run((static_cast<uint64_t>(std::random_device{}()) << 32) | std::random_device{}());
+        VersusCpu::run(freshSeed());
         break;
     case NetPlay:
         netPlay();

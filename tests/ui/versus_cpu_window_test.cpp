@@ -3,6 +3,7 @@
 #include "input/input_interpreter.h"
 #include "services/render_instance.h"
 #include "services/save.h"
+#include "ui/character_select.h"
 #include "ui/versus_cpu.h"
 
 #include "support/key_events.h"
@@ -120,5 +121,35 @@ TEST_F(VersusCpuSelectTest, RandomDrawsOnlySavedFightersAndBackingOutCancels) {
         VersusCpuSelect select;
         EXPECT_EQ(frame(select, {leave}), Step::Cancelled);
     }
+}
+} // namespace
+
+namespace {
+// In a four-player select, a seat without a controller gets a row at the bottom of its column
+// that hands it to the computer; a seat with one never does.
+TEST(LocalSelectCpuRow, OnlySeatsWithoutAControllerCanBeHandedToTheComputer) {
+    StoreWorkDir dir;
+    screen_input::openWindow();
+    for (int seat = 0; seat < 4; seat++)
+        g::save.buttonConfigs[static_cast<size_t>(seat)] = Button::Config();
+    g::save.loadButtonConfig(0);
+    g::save.loadButtonConfig(1);
+    g::save.buttonConfigs[2].index = -1;
+    g::save.buttonConfigs[3].index = -1;
+    CharacterSelect select(4);
+    std::vector<Player::Config> confirmed;
+    const auto clickRow = [&](int seat, float part) {
+        const Rectangle r = select.cpuRow(seat);
+        screen_input::runFrame([&] { return select.frame(confirmed); }, {}, {r.x + r.w * part, r.y + r.h / 2},
+                               true);
+    };
+    for (int i = 0; i < 3; i++)
+        clickRow(2, 0.9f);
+    clickRow(3, 0.1f); // off wraps round to the top level
+    clickRow(0, 0.9f);
+    EXPECT_EQ(select.cpuLevels, (std::vector<int>{0, 0, 3, 8}));
+    clickRow(3, 0.9f); // and back to off
+    clickRow(2, 0.1f);
+    EXPECT_EQ(select.cpuLevels, (std::vector<int>{0, 0, 2, 0}));
 }
 } // namespace
