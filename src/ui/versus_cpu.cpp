@@ -11,6 +11,9 @@
 VersusCpuSelect::VersusCpuSelect() {
     human.fighter.seat = 0;
     human.playerCount = 2;
+    // The computer's column is the second column of a two-player select.
+    rightColumn.fighter.seat = 1;
+    rightColumn.playerCount = 2;
 }
 
 VersusCpuSelect::Step VersusCpuSelect::frame() {
@@ -20,11 +23,7 @@ VersusCpuSelect::Step VersusCpuSelect::frame() {
     const bool cpuKeys = human.ready;
     human.update();
     if (human.cancelled) return Step::Cancelled;
-    // The second column of a two-player select.
-    Creator right;
-    right.fighter.seat = 1;
-    right.playerCount = 2;
-    cpu.area = right.getDiv();
+    cpu.area = rightColumn.getDiv();
     cpu.update(cpuKeys);
     return human.ready && cpu.ready ? Step::AllReady : Step::Waiting;
 }

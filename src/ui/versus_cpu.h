@@ -19,6 +19,9 @@ public:
 
     Creator human;
     CpuColumn cpu;
+
+private:
+    Creator rightColumn; // lays the computer's column out where a second player's would be
 };
 
 namespace VersusCpu {
