@@ -1,7 +1,7 @@
 // Plays against the computer in the real game from its main menu: real key presses choose
 // "Versus CPU", the player confirms a ready-made fighter, then sets the computer's column to the
-// top level and confirms it; the player stands still while the computer wins the match (the
-// quickest whole match the game allows without changing it), the winner screen with the rematch
+// top level and confirms it; the player mashes while the computer wins the match (three rounds,
+// as every match of the game), the winner screen with the rematch
 // prompt shows, D ends the match and the menu comes back on the same entry.
 #include "e2e/game_session.h"
 
@@ -40,7 +40,16 @@ TEST_F(VersusCpuTest, TheComputerAtTheTopLevelWinsAMatchPickedThroughTheMenus) {
         "round_start", 60s, [this] { tap({"j"}); }, matchShown))
         << "the match did not start";
 
-    ASSERT_TRUE(waitFor("winner", 80s, rematchShown)) << "the match did not end with the winner screen";
+    // The player walks in and mashes A and C (never B or D, which would vote at the end): the
+    // computer blocks, punishes and wins sooner than against a player who keeps away.
+    const auto mash = [this] {
+        focus();
+        x("xdotool keydown d");
+        tap({"u", "i"});
+    };
+    ASSERT_TRUE(waitFor("winner", 200s, mash, rematchShown))
+        << "the match did not end with the winner screen";
+    x("xdotool keyup d");
     EXPECT_TRUE(leftBarEmpty(screenshot("winner_bars")))
         << "the player, not the computer, won the last round";
 
