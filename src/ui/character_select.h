@@ -12,7 +12,10 @@ public:
     // players is 1, 2 or 4. One configuration per player, in player order, on the first frame in
     // which all are confirmed; empty when a player backs out of the slot grid, Escape is pressed
     // or the window closes.
-    static std::vector<Player::Config> run(int players);
+    // `cpuLevels`, when given, receives per player the computer level that plays the seat (0: the
+    // player). Only a seat without a controller can be handed to the computer, in a row at the
+    // bottom of its column.
+    static std::vector<Player::Config> run(int players, std::vector<int>* cpuLevels = nullptr);
 
     enum class Step { Waiting, Cancelled, AllReady };
 
@@ -22,4 +25,8 @@ public:
     Step frame(std::vector<Player::Config>& confirmed);
 
     std::vector<Creator> creators;
+    std::vector<int> cpuLevels; // per player, 0 or the computer's level 1-8
+
+    // The computer row of a column.
+    Rectangle cpuRow(int player) const;
 };

@@ -10,23 +10,39 @@
 #include "ui/local_game.h"
 #include "ui/net_game_screen.h"
 #include "ui/options.h"
+#include "ui/versus_cpu.h"
+
+#include <random>
 
 namespace {
 const char* const Font = "Anton-Regular";
 
+uint64_t freshSeed() {
+    return (static_cast<uint64_t>(std::random_device{}()) << 32) | std::random_device{}();
+}
+
 void localMatch(int players) {
-    const std::vector<Player::Config> configs = CharacterSelect::run(players);
-    if (static_cast<int>(configs.size()) == players) LocalGame::run(configs);
+    std::vector<int> levels;
+    const std::vector<Player::Config> configs = CharacterSelect::run(players, &levels);
+    if (static_cast<int>(configs.size()) != players) return;
+    // Seats handed to the computer in the select; each computer has a seed of its own.
+    std::vector<LocalGame::CpuSeat> cpus;
+    for (const int level : levels)
+        cpus.push_back({level, freshSeed()});
+    LocalGame::run(configs, cpus);
 }
 } // namespace
 
+// clang-format off
 const std::vector<Menu::Option> MainMenu::menuOptions = {
     Menu::Option(NetPlay, "NetPlay", Font),
     Menu::Option(Local2P, "Local 2P Fight", Font),
     Menu::Option(Local4P, "Local 4P Fight", Font),
+    Menu::Option(VersusCpu, "Versus CPU", Font),
     Menu::Option(Settings, "Options", Font),
     Menu::Option(Exit, "Exit", Font),
 };
+// clang-format on
 
 int MainMenu::hover = 0;
 
@@ -55,6 +71,10 @@ void MainMenu::act(int id) {
         break;
     case Local4P:
         localMatch(4);
+        break;
+    case VersusCpu:
+        // A new fight each time; the seed stays the same for the whole match.
+        VersusCpu::run(freshSeed());
         break;
     case NetPlay:
         netPlay();

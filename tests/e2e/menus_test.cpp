@@ -103,7 +103,7 @@ TEST_F(Menus, FourPlayersWithKeyboardSeatsConfirmAndATagMatchStarts) {
 TEST_F(Menus, VideoSettingsApplyRecreatesTheWindowAndBackWritesNothing) {
     startGame();
     ASSERT_TRUE(menuOn("menu", 0));
-    chooseFromMenu(3, "options");
+    chooseFromMenu(4, "options");
     std::this_thread::sleep_for(500ms);
     screenshot("options");
     tap({"j"}); // "Video Settings"
@@ -135,7 +135,7 @@ TEST_F(Menus, VideoSettingsApplyRecreatesTheWindowAndBackWritesNothing) {
     EXPECT_EQ(readFile(root / "save/video.json"), expected);
 
     tap({"Escape", "Escape"});
-    EXPECT_TRUE(menuOn("menu_after_options", 3));
+    EXPECT_TRUE(menuOn("menu_after_options", 4));
     ASSERT_TRUE(requestClose());
     EXPECT_EQ(exitStatus(30s), 0);
 }
@@ -143,7 +143,7 @@ TEST_F(Menus, VideoSettingsApplyRecreatesTheWindowAndBackWritesNothing) {
 TEST_F(Menus, ControllerSettingsRebindSeatZerosAToK) {
     startGame();
     ASSERT_TRUE(menuOn("menu", 0));
-    chooseFromMenu(3, "options");
+    chooseFromMenu(4, "options");
     tap({"s", "j"}); // "Controller Settings"
     std::this_thread::sleep_for(500ms);
     screenshot("controllers");
@@ -168,7 +168,7 @@ TEST_F(Menus, ControllerSettingsRebindSeatZerosAToK) {
     EXPECT_GT(changed, 50);
 
     tap({"Escape", "Escape"});
-    EXPECT_TRUE(menuOn("menu_after_options", 3));
+    EXPECT_TRUE(menuOn("menu_after_options", 4));
     tap({"s", "j"}); // "Exit"
     EXPECT_EQ(exitStatus(30s), 0);
 }
