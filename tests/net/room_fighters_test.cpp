@@ -138,7 +138,7 @@ TEST_F(RoomFighters, TheMatchStartEndsWithTheMessage) {
     Lobby::Room room = roomWithPeerText(fighter, json(std::string(PlayerConfig::MaxTextSize + 1, ' ')));
     testing::internal::CaptureStderr();
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(NetGame::run(room));
+    EXPECT_FALSE(NetGame::prepare(room));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("The fighter of player 1 (10.0.0.7:50000) cannot play: its text is longer"),
