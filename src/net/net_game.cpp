@@ -320,7 +320,7 @@ bool NetGame::onEvent(GGPOEvent* event) {
         sf::sleep(sf::milliseconds(timeSyncSleep(event->u.timesync.frames_ahead)));
         break;
     case GGPO_EVENTCODE_CONNECTION_INTERRUPTED:
-        std::cout << "GGPO Connection Interupted\n";
+        std::cout << "GGPO Connection Interrupted\n";
         break;
     case GGPO_EVENTCODE_CONNECTION_RESUMED:
         std::cout << "GGPO Connection Resumed\n";

@@ -5,6 +5,7 @@
 #include <SFML/System/Sleep.hpp>
 
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
@@ -41,7 +42,9 @@ bool punch(udp::Socket& socket, const std::string& remote, const udp::Address& a
         udp::Address from;
         const int length = socket.receiveFrom(buffer.data(), buffer.size(), &from);
         if (length < 0) {
-            std::cerr << "recv: " << socket.lastErrorText() << "\n";
+            // Nothing arrived yet is the normal wait, not worth a line.
+            if (errno != EAGAIN && errno != EWOULDBLOCK)
+                std::cerr << "recv: " << socket.lastErrorText() << "\n";
             continue;
         }
         if (from.toString() != remote) {
