@@ -4,6 +4,7 @@
 #include "input/seat_input.h"
 #include "net/net_conditions.h"
 #include "net/net_tools.h"
+#include "net/press_keeper.h"
 #include "services/audio.h"
 #include "services/render_instance.h"
 #include "services/save.h"
@@ -42,6 +43,8 @@ int64_t doneFrame = -1;
 bool running = false;
 bool desynced = false;
 sf::Clock sinceStart;
+// Presses the session has not taken yet, per room slot.
+PressKeeper keepers[4];
 
 int digest(const Game::SaveState& match) {
     const uint64_t sum = snapshotChecksum(match);
@@ -177,6 +180,8 @@ bool NetGame::start(Lobby::Room room) {
     doneFrame = -1;
     running = false;
     desynced = false;
+    for (PressKeeper& keeper : keepers)
+        keeper.clear();
     sinceStart.restart();
     return true;
 }
@@ -204,8 +209,10 @@ void NetGame::step() {
     GGPOErrorCode result = GGPO_OK;
     for (int i = 0; i < game.playerCount; i++) {
         if (game.players[i].seat < 0) continue;
-        uint32_t word = SeatInput::read(game.players[i].seat).toWord();
+        // A refused frame's press stays with the keeper and goes with the next frame taken.
+        uint32_t word = keepers[i].offer(SeatInput::read(game.players[i].seat).toWord());
         result = ggpo_add_local_input(ggpo, handle[i], &word, InputSize);
+        if (result == GGPO_OK) keepers[i].taken();
     }
     // While the peers are still synchronising, or too far behind, the match waits.
     if (result == GGPO_OK) advanceFrame(0);
