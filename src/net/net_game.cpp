@@ -4,6 +4,7 @@
 #include "input/seat_input.h"
 #include "net/net_conditions.h"
 #include "net/net_tools.h"
+#include "net/press_keeper.h"
 #include "services/audio.h"
 #include "services/render_instance.h"
 #include "services/save.h"
@@ -24,6 +25,7 @@ GGPOSession* NetGame::ggpo = nullptr;
 GGPOPlayerHandle NetGame::handle[4] = {GGPO_INVALID_HANDLE, GGPO_INVALID_HANDLE, GGPO_INVALID_HANDLE,
                                        GGPO_INVALID_HANDLE};
 Game NetGame::game;
+PeerWatch NetGame::watch;
 
 namespace {
 constexpr int InputSize = 4;
@@ -36,6 +38,12 @@ constexpr float SynchroniseSeconds = 20;
 // The game's button bits mark presses, so only the held directions are worth repeating when a
 // remote input is guessed.
 constexpr uint32_t PredictedBits = 0xF;
+// Set in a leaving peer's input word: the others learn it left rather than lost its connection.
+constexpr uint32_t LeaveBit = 1u << 31;
+// How long a leaving peer goes on sending so that its last words reach the others.
+constexpr float LeaveSeconds = 0.75f;
+// How long the notice of a departure or a desync stays on screen before the match screen closes.
+constexpr float NoticeSeconds = 3;
 
 // Driver state beside the match; a rollback restores it from the snapshot.
 int64_t frameCount = 0;
@@ -43,6 +51,18 @@ int64_t doneFrame = -1;
 bool running = false;
 bool desynced = false;
 sf::Clock sinceStart;
+// Presses the session has not taken yet, per room slot.
+PressKeeper keepers[4];
+bool leaving = false;
+sf::Clock sinceLeave;
+bool noticed = false; // the match is over for a reason the screen shows
+sf::Clock sinceNotice;
+
+int slotOf(GGPOPlayerHandle player) {
+    for (int i = 0; i < 4; i++)
+        if (NetGame::handle[i] == player && player != GGPO_INVALID_HANDLE) return i;
+    return -1;
+}
 
 int digest(const Game::SaveState& match) {
     const uint64_t sum = snapshotChecksum(match);
@@ -189,6 +209,11 @@ bool NetGame::start(Lobby::Room room) {
     doneFrame = -1;
     running = false;
     desynced = false;
+    for (PressKeeper& keeper : keepers)
+        keeper.clear();
+    watch.reset();
+    leaving = false;
+    noticed = false;
     sinceStart.restart();
     return true;
 }
@@ -212,12 +237,15 @@ bool NetGame::makePlayer(const Lobby::Room& room, int slot, GGPOPlayer& player) 
     return true;
 }
 
-void NetGame::step() {
+void NetGame::step(bool withInput) {
     GGPOErrorCode result = GGPO_OK;
     for (int i = 0; i < game.playerCount; i++) {
         if (game.players[i].seat < 0) continue;
-        uint32_t word = SeatInput::read(game.players[i].seat).toWord();
+        // A refused frame's press stays with the keeper and goes with the next frame taken.
+        uint32_t word = keepers[i].offer(withInput ? SeatInput::read(game.players[i].seat).toWord() : 0);
+        if (leaving) word |= LeaveBit;
         result = ggpo_add_local_input(ggpo, handle[i], &word, InputSize);
+        if (result == GGPO_OK) keepers[i].taken();
     }
     // While the peers are still synchronising, or too far behind, the match waits.
     if (result == GGPO_OK) advanceFrame(0);
@@ -227,16 +255,29 @@ void NetGame::idle() {
     ggpo_idle(ggpo, 16);
 }
 
+void NetGame::leave() {
+    if (!leaving) sinceLeave.restart();
+    leaving = true;
+}
+
 bool NetGame::finished() {
-    if (desynced) return true;
+    if (leaving) return sinceLeave.getElapsedTime().asSeconds() > LeaveSeconds;
     if (!running && sinceStart.getElapsedTime().asSeconds() > SynchroniseSeconds) {
         std::cerr << "GGPO: The peers did not synchronise; leaving the match\n";
         return true;
     }
     // A frame is confirmed for every peer once the session lets this peer run a whole prediction
     // window past it: the end is acted on only then, never on a guessed input.
-    return game.done() && doneFrame >= 0 &&
-           frameCount - doneFrame > GGPO_MAX_PREDICTION_FRAMES + EndLingerFrames;
+    if (game.done() && doneFrame >= 0 &&
+        frameCount - doneFrame > GGPO_MAX_PREDICTION_FRAMES + EndLingerFrames)
+        return true;
+    // A departed peer's rematch vote is an "end": the match is over once its notice was read.
+    if (watch.over()) {
+        if (!noticed) sinceNotice.restart();
+        noticed = true;
+        return sinceNotice.getElapsedTime().asSeconds() > NoticeSeconds;
+    }
+    return false;
 }
 
 bool NetGame::close() {
@@ -259,8 +300,11 @@ bool NetGame::advanceFrame(int) {
     g::audio.setVolume(0);
     // A frame simulated again after a rollback starts only the sounds it had not started.
     g::audio.beginFrame(frameCount);
-    for (int i = 0; i < game.playerCount; i++)
-        game.players[i].input = Button::Flag::fromWord(words[i]);
+    for (int i = 0; i < game.playerCount; i++) {
+        // Only a peer's real input has the bit: it is never guessed.
+        if ((words[i] & LeaveBit) != 0 && game.players[i].seat < 0) watch.left(i);
+        game.players[i].input = Button::Flag::fromWord(words[i] & ~LeaveBit);
+    }
     game.advanceFrame();
     g::audio.endFrame();
     g::audio.setVolume(100);
@@ -326,19 +370,23 @@ bool NetGame::onEvent(GGPOEvent* event) {
         break;
     case GGPO_EVENTCODE_DISCONNECTED_FROM_PEER:
         std::cout << "GGPO Disconnected from Peer\n";
+        watch.lost(slotOf(event->u.disconnected.player));
         break;
     case GGPO_EVENTCODE_TIMESYNC:
         std::cout << "GGPO Timesync\n";
         sf::sleep(sf::milliseconds(timeSyncSleep(event->u.timesync.frames_ahead)));
         break;
     case GGPO_EVENTCODE_CONNECTION_INTERRUPTED:
-        std::cout << "GGPO Connection Interupted\n";
+        std::cout << "GGPO Connection Interrupted\n";
+        watch.interrupted(slotOf(event->u.connection_interrupted.player));
         break;
     case GGPO_EVENTCODE_CONNECTION_RESUMED:
         std::cout << "GGPO Connection Resumed\n";
+        watch.resumed(slotOf(event->u.connection_resumed.player));
         break;
     case GGPO_EVENTCODE_DESYNC:
         desynced = true;
+        watch.desync(event->u.desync.frame);
         std::cerr << "GGPO: The peers' matches differ at frame " << event->u.desync.frame
                   << "; ending the match\n";
         break;

@@ -7,6 +7,7 @@
 
 #include "fight/game_state.h"
 #include "net/lobby.h"
+#include "net/peer_watch.h"
 #include "net/rollback/rollback.h"
 #include "platform/math.h"
 
@@ -33,7 +34,12 @@ public:
     static bool start(Lobby::Room room);
     // One frame of the match: this machine's fighters' buttons go to the session, and the match
     // steps when the session has every input.
-    static void step();
+    // Without `withInput` (a menu is open over the match) the fighter stands.
+    static void step(bool withInput = true);
+    // This peer leaves: its input tells the others so for a moment, then the loop ends.
+    static void leave();
+    // Who left, dropped or differs; the screen shows its notice.
+    static PeerWatch watch;
     // Lets the session send and receive between frames.
     static void idle();
     static bool close();
@@ -54,6 +60,7 @@ public:
     // move data.
     static uint64_t moveFingerprint(const Lobby::Room& room);
     // True once the loop should end: the match ended on a frame every peer agrees on, the peers'
-    // matches differ, or the peers never synchronised.
+    // matches differ or a peer is gone (after the notice was shown a while), this peer left, or
+    // the peers never synchronised.
     static bool finished();
 };

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
@@ -80,7 +81,9 @@ bool punch(udp::Socket& socket, const std::string& remote, const udp::Address& a
             udp::Address from;
             int length = socket.receiveFrom(buffer.data(), buffer.size(), &from);
             if (length < 0) {
-                if (read == 0) std::cerr << "recv: " << socket.lastErrorText() << "\n";
+                // Nothing arrived yet is the normal wait, not worth a line.
+                if (read == 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+                    std::cerr << "recv: " << socket.lastErrorText() << "\n";
                 break;
             }
             if (from.toString() != remote) {

@@ -77,7 +77,7 @@ void PauseOverlay::draw() const {
     panel.setOutlineColor(sf::Color(200, 200, 200));
     panel.setOutlineThickness(1);
     g::video.draw(panel);
-    drawCentred("Paused", *font, 48, sf::Color::White,
+    drawCentred(title, *font, 48, sf::Color::White,
                 Rectangle{first.x, first.y - 2 * RowHeight, first.w, 2 * RowHeight});
     for (int row = 0; row < Rows; row++) {
         const Rectangle area = rowArea(row, window);

@@ -13,6 +13,8 @@ public:
     enum class Choice { Open, Resume, Leave };
 
     int selection = Resume;
+    // The heading; an online match runs on under the overlay, so it is no pause there.
+    const char* title = "Paused";
 
     // Reads this frame's input: Up and Down move, B chooses, D or Escape resume; the pointer
     // highlights a row and a left click chooses it.

@@ -1,18 +1,77 @@
 #include "ui/net_game_screen.h"
 
+#include "input/input_interpreter.h"
 #include "net/net_game.h"
+#include "services/render_instance.h"
+#include "services/save.h"
 #include "ui/frame_loop.h"
+#include "ui/local_game_pause.h"
+
+#include <SFML/Graphics/RectangleShape.hpp>
+#include <SFML/Graphics/Text.hpp>
+#include <SFML/Window/Keyboard.hpp>
+
+#include <optional>
+#include <string>
+
+namespace {
+// A line across the top of the window: who left, whose connection dropped, or a desync.
+void drawNotice(const std::string& line) {
+    const sf::Font* font = g::save.getFont("Anton-Regular");
+    if (line.empty() || font == nullptr) return;
+    g::video.setView(g::video.getDefaultView());
+    const auto width = static_cast<float>(g::video.getSize().x);
+    sf::RectangleShape band({width, 56});
+    band.setPosition(0, 24);
+    band.setFillColor(sf::Color(16, 16, 16, 220));
+    g::video.draw(band);
+    sf::Text text(line, *font, 32);
+    text.setFillColor(sf::Color(255, 210, 80));
+    text.setOutlineColor(sf::Color::Black);
+    text.setOutlineThickness(1);
+    const sf::FloatRect bounds = text.getGlobalBounds();
+    text.setPosition((width - bounds.width) / 2 - bounds.left, 24 + (56 - bounds.height) / 2 - bounds.top);
+    g::video.draw(text);
+}
+} // namespace
 
 bool NetGameScreen::run(Lobby::Room room) {
     if (!NetGame::prepare(room)) return false;
-    FrameLoop::run([] {
-        NetGame::step();
+    std::optional<PauseOverlay> menu;
+    const bool open = FrameLoop::run([&] {
+        // The match never pauses online: the menu only takes this player's buttons off the fighter.
+        if (menu) {
+            const PauseOverlay::Choice choice = menu->update(1);
+            if (choice == PauseOverlay::Choice::Leave) {
+                NetGame::leave();
+                menu.reset();
+            } else if (choice == PauseOverlay::Choice::Resume) {
+                menu.reset();
+            }
+        } else if (g::input.pressed(ControllerSlot::Keyboard, sf::Keyboard::Escape) &&
+                   !NetGame::watch.over()) {
+            menu.emplace();
+            menu->title = "Online match";
+            menu->selection = PauseOverlay::Leave;
+        }
+        // Once a peer is gone or the matches differ, the match stands still under the notice.
+        if (!NetGame::watch.over()) NetGame::step(!menu);
         NetGame::game.draw();
+        drawNotice(NetGame::watch.notice());
+        if (menu) menu->draw();
         if (NetGame::finished()) return false;
         // The session's sends and receives run until the next frame is due.
         NetGame::idle();
         return true;
     });
+    // A closed window is a leave too: the others are told so rather than waiting for silence.
+    if (!open) {
+        NetGame::leave();
+        while (!NetGame::finished()) {
+            NetGame::step(false);
+            NetGame::idle();
+        }
+    }
     NetGame::close();
     return true;
 }

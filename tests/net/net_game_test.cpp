@@ -124,7 +124,7 @@ TEST(NetGameEventTest, EachEventWritesItsLineAndTimeSyncSleepsTheFramesAhead) {
         {GGPO_EVENTCODE_SYNCHRONIZED_WITH_PEER, "GGPO Synchronized!\n"},
         {GGPO_EVENTCODE_RUNNING, "GGPO Running\n"},
         {GGPO_EVENTCODE_DISCONNECTED_FROM_PEER, "GGPO Disconnected from Peer\n"},
-        {GGPO_EVENTCODE_CONNECTION_INTERRUPTED, "GGPO Connection Interupted\n"},
+        {GGPO_EVENTCODE_CONNECTION_INTERRUPTED, "GGPO Connection Interrupted\n"},
         {GGPO_EVENTCODE_CONNECTION_RESUMED, "GGPO Connection Resumed\n"},
         {static_cast<GGPOEventCode>(999), ""},
     };

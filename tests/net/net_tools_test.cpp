@@ -81,8 +81,10 @@ TEST(HolePunchTest, APeerThatStartsTwoSecondsLateIsReached) {
     testing::internal::CaptureStderr();
     EXPECT_TRUE(verify_UDP_hole_punch(port, {"localhost", loopback(peerPort)}));
     const std::string out = testing::internal::GetCapturedStdout();
-    testing::internal::GetCapturedStderr();
+    const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(out, "msg: ECHO\nfrom: " + loopback(peerPort) + "\n");
+    // Two seconds of nothing arriving are the normal wait, with nothing printed for them.
+    EXPECT_EQ(err.find("recv: "), std::string::npos) << err;
     // Our own datagrams reached the peer's published address and port.
     peer.socket.setNonBlocking(true);
     char buffer[16];

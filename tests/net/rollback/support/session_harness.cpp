@@ -113,9 +113,11 @@ void TestPeer::close() {
 void TestPeer::tick() {
     current = this;
     if (!skipInput) {
-        uint32_t word = options.script(index, frame + options.frameDelay);
+        uint32_t word =
+            options.offer ? options.offer(index) : options.script(index, frame + options.frameDelay);
         const GGPOErrorCode result = ggpo_add_local_input(session, handles[index], &word, 4);
         if (result == GGPO_OK) {
+            if (options.taken) options.taken(index);
             if (inputAt.empty()) inputAt.assign(static_cast<size_t>(options.frameDelay), 0);
             if (inputAt.size() == static_cast<size_t>(frame + options.frameDelay)) inputAt.push_back(word);
             advance();

@@ -77,6 +77,10 @@ struct MatchOptions {
     std::function<std::vector<uint8_t>(int peer)> keyFor;
     std::function<std::unique_ptr<GameAdapter>(int peer)> makeGame;
     InputScript script;
+    // When set, the peers read their input as a game's loop does, once per tick whether the
+    // session takes it or not: `offer` gives the tick's word, `taken` says the session took it.
+    std::function<uint32_t(int peer)> offer;
+    std::function<void(int peer)> taken;
 };
 
 // One peer: its game, its session, and what it saw.
