@@ -119,7 +119,7 @@ void BM_DrawFighters(benchmark::State& state) {
     for (auto _ : state) {
         target.clear();
         for (int i = 0; i < 4; i++)
-            game->players[i].draw(&target);
+            game->players[i].draw(target, g::video.camera);
         target.display();
         glFinish();
     }

@@ -133,7 +133,7 @@ void BM_OnePreviewWindowSizedTarget(benchmark::State& state) {
             return;
         }
         target.clear(sf::Color(158, 215, 240));
-        option.player.draw(&target);
+        option.player.draw(target, g::video.camera);
         target.display();
         sf::RectangleShape quad({cell.w, cell.h});
         quad.setPosition(cell.x, cell.y);

@@ -72,7 +72,7 @@ void DeterminismTest::checkReplays(bool expectKnockOut) {
         play(game, step);
         record.push_back(game.saveState());
         knockOuts += record.back().state.slowMotion == 120;
-        rounds = game.state.round;
+        rounds = std::max(rounds, static_cast<int>(game.state.round));
         for (const Player::State& fighter : record.back().players)
             lowestHealth = std::min(lowestHealth, fighter.health);
     }
