@@ -1,5 +1,6 @@
 // The "Versus CPU" select driven by real key events and clicks: the player's creator first, then
 // the computer's column on seat 0's keys, handed back as a fighter slot and a level.
+#include "support/sim_fixture.h"
 #include "input/input_interpreter.h"
 #include "services/render_instance.h"
 #include "services/save.h"
@@ -31,9 +32,12 @@ protected:
         // Two saved fighters told apart by their clothes, in slots 2 and 5; the rest empty.
         for (int slot = 0; slot < Creator::SlotCount; slot++)
             g::save.playerConfigs[static_cast<size_t>(slot)] = Player::Config();
-        for (int slot : {2, 5})
+        // They carry the stance moves Confirm asks for.
+        for (int slot : {2, 5}) {
+            g::save.playerConfigs[static_cast<size_t>(slot)] = sim::registerMoveset();
             g::save.playerConfigs[static_cast<size_t>(slot)].clothes.push_back(
                 {"slot" + std::to_string(slot), 10, 20, 30});
+        }
     }
 
     Step frame(VersusCpuSelect& select, std::initializer_list<Key::Key> keys = {},
@@ -101,8 +105,10 @@ TEST_F(VersusCpuSelectTest, TheMouseStepsTheRowsAndConfirms) {
     EXPECT_EQ(cpu.level, 1);
     frame(select, {}, centre(cpu.confirmRow(), 0.5f), true);
     EXPECT_TRUE(cpu.ready);
-    // The computer waits for the player.
+    // The computer waits for the player, who takes the fighter of slot 2.
     EXPECT_EQ(frame(select), Step::Waiting);
+    frame(select, {key(Button::Right)});
+    frame(select, {key(Button::Right)});
     frame(select, {key(Button::B)});
     EXPECT_EQ(frame(select, {key(Button::B)}), Step::AllReady);
 }
