@@ -146,6 +146,8 @@ bool NetGame::prepare(Lobby::Room room) {
         if (!room.player_data[static_cast<size_t>(i)].remote.empty())
             remotes.push_back(room.player_data[static_cast<size_t>(i)].remote);
     const int port = g::save.getPort();
+    std::cout << "Online: reaching the other players\n";
+    std::cout.flush();
     if (!verify_UDP_hole_punch(port, remotes, room.matchKey)) return false;
     // Peers with different data sets would fight different matches without knowing it.
     if (!compare_move_fingerprints(port, remotes, moveFingerprint(room), room.matchKey)) return false;

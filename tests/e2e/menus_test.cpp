@@ -59,7 +59,8 @@ protected:
 TEST_F(Menus, ExitEndsTheProgramWithStatusZero) {
     startGame();
     ASSERT_TRUE(menuOn("menu", 0));
-    click(640, 4 * 30 + 15);
+    // "Exit" is the sixth row.
+    click(640, 5 * 30 + 15);
     EXPECT_EQ(exitStatus(30s), 0);
 }
 

@@ -223,7 +223,7 @@ TEST(Packages, UnpackedLobbyAnswersItsHealthCheck) {
     port = port.substr(0, port.find('\n'));
     EXPECT_EQ(capture("curl -s --noproxy '*' --max-time 10 -w ' %{http_code}' http://127.0.0.1:" + port +
                       "/health"),
-              "ok\n 200");
+              "{\"response\":\"OK\"} 200");
     kill(lobby, SIGTERM);
     const int status = waitExit(lobby, 10s);
     stopper.ended = status != -1;
@@ -303,8 +303,8 @@ TEST_F(UnpackedGame, ShowsItsMenuAndKeepsItsSavesInTheXdgFolder) {
         seeded++;
     }
     EXPECT_GE(seeded, 6);
-    // Options, Video Settings, Apply: the settings are written among the saves.
-    tap({"s", "s", "s", "j"});
+    // Options (below Versus CPU), Video Settings, Apply: the settings are written among the saves.
+    tap({"s", "s", "s", "s", "j"});
     std::this_thread::sleep_for(500ms);
     tap({"j"});
     std::this_thread::sleep_for(500ms);
