@@ -38,6 +38,9 @@ constexpr float SynchroniseSeconds = 20;
 // The game's button bits mark presses, so only the held directions are worth repeating when a
 // remote input is guessed.
 constexpr uint32_t PredictedBits = 0xF;
+// Two real games did not synchronise with the session keyed (the checks before it, keyed, pass):
+// the session runs unkeyed until that is found.
+constexpr bool KeyedSessions = false;
 // Set in a leaving peer's input word: the others learn it left rather than lost its connection.
 constexpr uint32_t LeaveBit = 1u << 31;
 // How long a leaving peer goes on sending so that its last words reach the others.
@@ -183,7 +186,7 @@ bool NetGame::start(Lobby::Room room) {
         return false;
     }
     // Strangers who learn the peers' addresses must not be able to speak for them.
-    if (!room.matchKey.empty() &&
+    if (KeyedSessions && !room.matchKey.empty() &&
         ggpo_set_match_key(ggpo, room.matchKey.data(), static_cast<int>(room.matchKey.size())) != GGPO_OK) {
         std::cerr << "GGPO: The room's match key is unusable\n";
         return false;
