@@ -240,7 +240,7 @@ TEST(LobbyServer, AnswersItsHealthCheckAndNoOtherGet) {
     const auto health = client.Get("/health");
     ASSERT_TRUE(health) << lobby.output();
     EXPECT_EQ(health->status, 200);
-    EXPECT_EQ(health->body, "ok\n");
+    EXPECT_EQ(health->body, R"({"response":"OK"})");
     // Any other GET is still refused in the lobby's own JSON shape.
     const auto other = client.Get("/healthz");
     ASSERT_TRUE(other);
