@@ -1,5 +1,6 @@
 #include "fight/cpu_opponent.h"
 
+#include "fight/cpu_move_kinds.h"
 #include "fight/game_state.h"
 #include "fight/player_sim.h"
 
@@ -7,6 +8,10 @@
 #include <cmath>
 
 namespace {
+using CpuMoveKinds::isBlocking;
+using CpuMoveKinds::isCustom;
+using CpuMoveKinds::isStance;
+
 constexpr float Gravity = 0.25f;
 // Frames ahead over which another fighter's observed speed is carried on.
 constexpr int SpeedHorizon = 12;
@@ -14,15 +19,6 @@ constexpr int SpeedHorizon = 12;
 // jab's length, so that a fighter without attacks of its own still keeps its guard up.
 constexpr float AssumedReach = 40;
 
-bool isCustom(int m) {
-    return m >= Move::Custom00;
-}
-bool isStance(int m) {
-    return m == Move::Stand || m == Move::WalkForwards || m == Move::WalkBackwards || m == Move::Crouch;
-}
-bool isBlocking(int m) {
-    return m == Move::StandBlock || m == Move::CrouchBlock;
-}
 bool isJump(int m) {
     return m == Move::Jump || m == Move::JumpForwards || m == Move::JumpBackwards;
 }

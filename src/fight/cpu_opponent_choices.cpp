@@ -4,25 +4,21 @@
 
 #include "fight/cpu_opponent.h"
 
+#include "fight/cpu_move_kinds.h"
 #include "fight/player_sim.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
+using CpuMoveKinds::isBlocking;
+using CpuMoveKinds::isCustom;
+using CpuMoveKinds::isStance;
+
 constexpr float StageEdge = 330;
 // Room added around a seen attack's reach before it counts as a threat.
 constexpr float ThreatMargin = 14;
 
-bool isCustom(int m) {
-    return m >= Move::Custom00;
-}
-bool isStance(int m) {
-    return m == Move::Stand || m == Move::WalkForwards || m == Move::WalkBackwards || m == Move::Crouch;
-}
-bool isBlocking(int m) {
-    return m == Move::StandBlock || m == Move::CrouchBlock;
-}
 bool isDown(int m) {
     return m == Move::KnockDown || m == Move::GetUp || m == Move::JumpCombo;
 }
