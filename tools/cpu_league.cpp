@@ -8,6 +8,7 @@
 // Run it in a runtime folder (data/ and fighters/ or save/), with ALSOFT_DRIVERS=null.
 
 #include "app/services.h"
+#include "services/audio.h"
 #include "services/save.h"
 #include "fight/cpu_opponent.h"
 #include "fight/cpu_random.h"
@@ -205,6 +206,7 @@ Tally series(const Fighter& f, int high, int low, int matches, uint64_t seed) {
 
 int main(int argc, char** argv) {
     const Services services;
+    g::audio.setSilent(true);
     const int matches = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
     std::vector<Fighter> fighters = readyMadeFighters();
     if (fighters.empty() || !g::save.getAnimation("Stand")) {

@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
     }
     // A save under a file-size limit must fail like a full disk, not end the game.
     keepRunningPastFileSizeLimit();
-    const Services services;
+    const Services services(SaveManager::Loading::FontsFirst);
     g::video.init("Skirmora");
     MainMenu::run();
     return 0;

@@ -5,8 +5,8 @@
 #include "services/render_instance.h"
 #include "services/save.h"
 
-Services::Services() {
-    g::saveSlot.build();
+Services::Services(SaveManager::Loading loading) {
+    g::saveSlot.build(loading);
     g::audioSlot.build();
     g::videoSlot.build();
     g::inputSlot.build();

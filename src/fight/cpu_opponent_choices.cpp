@@ -231,7 +231,8 @@ bool CpuOpponent::poke(const Player& self, const Body& me, const Body& body, But
         candidates[static_cast<size_t>(count++)] = &e;
         total += std::max(1, e.damage);
     }
-    nextPoke = tick + 8 + random.below(30);
+    // A slower eye also decides more slowly what to throw next.
+    nextPoke = tick + 8 + skill.reaction / 2 + random.below(30 + skill.reaction);
     if (count == 0) return false;
     int pick = random.below(total);
     const CpuMoveTable::Entry* chosen = candidates[0];

@@ -17,7 +17,7 @@ sf::Sound* AudioManager::playSound(sf::SoundBuffer* buffer, bool randomPitch) {
         std::fputs("Invalid sound buffer provided\n", stderr);
         return nullptr;
     }
-    if (!firstHearing(buffer)) return nullptr;
+    if (silent || !firstHearing(buffer)) return nullptr;
     const int index = getFreeSound();
     if (index < 0) {
         // Playing sounds are never cut short for a new one.
@@ -35,13 +35,16 @@ sf::Sound* AudioManager::playSound(sf::SoundBuffer* buffer, bool randomPitch) {
     return &sound;
 }
 
-sf::Sound* AudioManager::playMusic(sf::SoundBuffer* buffer) {
-    if (!buffer) return nullptr;
+sf::Music* AudioManager::playMusic(const std::filesystem::path* file) {
+    if (!file || silent) return nullptr;
     // A frame simulated again keeps the track it started, even if it would pick another now.
     if (!firstHearing(&music)) return &music;
-    // Setting the buffer stops the track that was playing.
-    music.setBuffer(*buffer);
-    music.setPlayingOffset(sf::Time::Zero);
+    // Opening a track stops the one that was playing; the loop setting stays as it was.
+    if (!music.openFromFile(file->string())) {
+        track = nullptr;
+        return nullptr;
+    }
+    track = file;
     music.play();
     return &music;
 }

@@ -1,6 +1,6 @@
 #pragma once
-// Fire-and-forget sound effects on a fixed pool of 255 voices, and one music voice.
-// Buffers belong to the store; a voice only refers to one.
+// Fire-and-forget sound effects on a fixed pool of 255 voices, and one music voice that streams
+// its track from the file. Buffers and track files belong to the store; a voice only refers to one.
 //
 // The online match re-simulates frames after a late input. Between beginFrame and endFrame the
 // manager remembers what each match frame started, so a frame simulated again starts only what
@@ -8,11 +8,13 @@
 
 #include "platform/service_slot.h"
 
+#include <SFML/Audio/Music.hpp>
 #include <SFML/Audio/Sound.hpp>
 #include <SFML/Audio/SoundBuffer.hpp>
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <vector>
 
 class AudioManager {
@@ -22,14 +24,20 @@ public:
     static constexpr int RememberedFrames = 64;
 
     std::array<sf::Sound, VoiceCount> sounds;
-    sf::Sound music;
+    sf::Music music;
 
     int getFreeSound() const;
     sf::Sound* playSound(sf::SoundBuffer* buffer, bool randomPitch);
-    sf::Sound* playMusic(sf::SoundBuffer* buffer);
+    // Starts `track` from its beginning on the music voice, in place of what it played.
+    sf::Music* playMusic(const std::filesystem::path* track);
+    // The file the music voice was last started on, or null.
+    const std::filesystem::path* currentTrack() const { return track; }
     // The master volume (0 to 100) over the music and every voice.
     void setVolume(float volume);
     float getVolume() const { return volume; }
+    // Headless runs (tools, replays checked without a window) simulate faster than any sound
+    // ends: they start none.
+    void setSilent(bool value) { silent = value; }
 
     // Brackets one simulated step of match frame `frame` (any increasing count of the match).
     void beginFrame(int64_t frame);
@@ -46,7 +54,9 @@ private:
     std::vector<const void*> requested;
     FrameSounds* current = nullptr;
 
+    const std::filesystem::path* track = nullptr;
     float volume = 100;
+    bool silent = false;
 
     // False when the frame being simulated already started this buffer as often as it asks now.
     bool firstHearing(const void* key);

@@ -117,6 +117,13 @@ void RenderInstance::display() {
         imguiFrameOpen = false;
     }
     sf::RenderWindow::display();
+    // Start-up measurements run the game to its first shown frame and not a frame further; the
+    // teardown is not part of what a player waits for.
+    static const bool exitAfterFirstFrame = std::getenv("SKIRMORA_EXIT_AFTER_FIRST_FRAME") != nullptr;
+    if (exitAfterFirstFrame) {
+        glFinish();
+        std::_Exit(0);
+    }
 }
 
 // The media library opens the X display when the window is built and

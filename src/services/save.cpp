@@ -5,6 +5,8 @@
 #include "platform/file_io.h"
 #include "services/paths.h"
 
+#include <SFML/Audio/InputSoundFile.hpp>
+
 #include <algorithm>
 #include <cstdlib>
 #include <iostream>
@@ -64,6 +66,14 @@ bool loadSoundBuffer(sf::SoundBuffer& buffer, const fs::path& file, std::string&
     why = "not a sound the game can decode";
     return buffer.loadFromFile(file.string());
 }
+// Only the header is read: a track is decoded while it plays.
+bool openMusic(fs::path& track, const fs::path& file, std::string& why) {
+    why = "not a sound the game can decode";
+    sf::InputSoundFile probe;
+    if (!probe.openFromFile(file.string())) return false;
+    track = file;
+    return true;
+}
 bool loadFont(sf::Font& font, const fs::path& file, std::string& why) {
     why = "not a font";
     return font.loadFromFile(file.string());
@@ -76,32 +86,35 @@ bool loadClothing(Clothing& clothing, const fs::path& directory, std::string& wh
     return clothing.loadFromFile(directory, [](const fs::path& part) { return g::save.getTexture(part); });
 }
 
-// Loads every entry of a data folder through `get`, saying on standard error which entries
-// were skipped and why. Answers how many loaded.
+// Queues the loading of every entry of a data folder through `get`, each saying on standard
+// error when it was skipped and why; `loaded` counts those that loaded.
 template <class T, class Get>
-size_t loadFolder(const char* folder, const std::map<std::string, std::unique_ptr<T>>& cache, Get get) {
-    size_t loaded = 0;
+void queueFolder(std::deque<std::function<void()>>& queue, const char* folder,
+                 const std::map<std::string, std::unique_ptr<T>>& cache, Get get, size_t* loaded = nullptr) {
     for (const fs::path& file : listDirectory(Paths::dataFolder() / folder)) {
-        const fs::path entry = fs::path(DataRoot) / folder / file.filename();
-        // Two files of one name (jab.json and jab.bak): the first in name order is the move.
-        if (std::is_same_v<T, sf::Texture> ? cache.count(entry.string())
-                                           : cache.count(entry.stem().string())) {
-            reportFileProblem(file, "skipped, an asset of the same name is loaded already");
-            continue;
-        }
-        std::string why;
-        if (get(entry, &why))
-            loaded++;
-        else
-            reportFileProblem(file, "skipped, " + why);
+        queue.push_back([folder, file, &cache, get, loaded] {
+            const fs::path entry = fs::path(DataRoot) / folder / file.filename();
+            // Two files of one name (jab.json and jab.bak): the first in name order is the move.
+            if (std::is_same_v<T, sf::Texture> ? cache.count(entry.string())
+                                               : cache.count(entry.stem().string())) {
+                reportFileProblem(file, "skipped, an asset of the same name is loaded already");
+                return;
+            }
+            std::string why;
+            if (get(entry, &why)) {
+                if (loaded) ++*loaded;
+            } else {
+                reportFileProblem(file, "skipped, " + why);
+            }
+        });
     }
-    return loaded;
 }
 } // namespace
 
 template <class T, class Load>
 T* SaveManager::lookUp(std::map<std::string, std::unique_ptr<T>>& cache, const fs::path& path,
                        const char* folder, Load load, std::string* problem) {
+    finishPending();
     if (auto found = cache.find(path.string()); found != cache.end()) return found->second.get();
     const fs::path file = assetPath(path, folder);
     if (file.empty()) {
@@ -134,8 +147,9 @@ T* SaveManager::lookUp(std::map<std::string, std::unique_ptr<T>>& cache, const f
     return result;
 }
 
-SaveManager::SaveManager() {
-    loadData();
+SaveManager::SaveManager(Loading loading) {
+    loadData(loading == Loading::FontsFirst);
+    if (loading == Loading::AllAtStart) finishPending();
     for (int seat = 0; seat < static_cast<int>(buttonConfigs.size()); seat++)
         getButtonConfig(seat);
     for (int slot = 0; slot < static_cast<int>(playerConfigs.size()); slot++)
@@ -146,36 +160,58 @@ SaveManager::SaveManager() {
 
 SaveManager::~SaveManager() = default;
 
-void SaveManager::loadData() {
+void SaveManager::loadData(bool fontsFirst) {
     std::error_code error;
     if (!fs::is_directory(Paths::dataFolder(), error)) {
         std::cerr << "No data folder in " << fs::current_path(error).string()
                   << ": no moves, sounds or pictures to play with. Start the game in its runtime folder.\n";
         return;
     }
-    loadFolder("clothing", clothingCache, [this](const fs::path& entry, std::string* why) {
-        return lookUp(clothingCache, entry, "clothing", loadClothing, why) != nullptr;
-    });
-    const size_t moves = loadFolder("moves", animationCache, [this](const fs::path& entry, std::string* why) {
-        return lookUp(animationCache, entry, "moves", loadAnimation, why) != nullptr;
-    });
-    loadFolder("sounds", soundCache, [this](const fs::path& entry, std::string* why) {
-        return lookUp(soundCache, entry, "sounds", loadSoundBuffer, why) != nullptr;
-    });
-    loadFolder("musics", musicCache, [this](const fs::path& entry, std::string* why) {
-        return lookUp(musicCache, entry, "musics", loadSoundBuffer, why) != nullptr;
-    });
-    loadFolder("fonts", fontCache, [this](const fs::path& entry, std::string* why) {
+    queueFolder(pending, "fonts", fontCache, [this](const fs::path& entry, std::string* why) {
         return lookUp(fontCache, entry, "fonts", loadFont, why) != nullptr;
     });
-    loadFolder("stages", textureCache, [this](const fs::path& entry, std::string* why) {
+    // The fonts are what the first screen draws with.
+    if (fontsFirst) finishPending();
+    queueFolder(
+        pending, "moves", animationCache,
+        [this](const fs::path& entry, std::string* why) {
+            return lookUp(animationCache, entry, "moves", loadAnimation, why) != nullptr;
+        },
+        &movesLoaded);
+    pending.push_back([this] {
+        if (movesLoaded == 0)
+            std::cerr << (Paths::dataFolder() / "moves").string()
+                      << " holds no moves: the fighters can neither stand nor be hit.\n";
+    });
+    queueFolder(pending, "clothing", clothingCache, [this](const fs::path& entry, std::string* why) {
+        return lookUp(clothingCache, entry, "clothing", loadClothing, why) != nullptr;
+    });
+    queueFolder(pending, "sounds", soundCache, [this](const fs::path& entry, std::string* why) {
+        return lookUp(soundCache, entry, "sounds", loadSoundBuffer, why) != nullptr;
+    });
+    queueFolder(pending, "musics", musicCache, [this](const fs::path& entry, std::string* why) {
+        return lookUp(musicCache, entry, "musics", openMusic, why) != nullptr;
+    });
+    queueFolder(pending, "stages", textureCache, [this](const fs::path& entry, std::string* why) {
         sf::Texture* texture = lookUp(textureCache, entry, nullptr, loadTexture, why);
         if (texture) stages.push_back(texture);
         return texture != nullptr;
     });
-    if (moves == 0)
-        std::cerr << (Paths::dataFolder() / "moves").string()
-                  << " holds no moves: the fighters can neither stand nor be hit.\n";
+}
+
+bool SaveManager::loadPending(std::chrono::milliseconds budget) {
+    if (loadingPending) return !pending.empty();
+    loadingPending = true;
+    const auto until = budget == std::chrono::milliseconds::max()
+                           ? std::chrono::steady_clock::time_point::max()
+                           : std::chrono::steady_clock::now() + budget;
+    while (!pending.empty() && std::chrono::steady_clock::now() < until) {
+        const std::function<void()> load = std::move(pending.front());
+        pending.pop_front();
+        load();
+    }
+    loadingPending = false;
+    return !pending.empty();
 }
 
 sf::Texture* SaveManager::getTexture(fs::path path) {
@@ -186,8 +222,8 @@ sf::SoundBuffer* SaveManager::getSound(fs::path path) {
     return lookUp(soundCache, path, "sounds", loadSoundBuffer);
 }
 
-sf::SoundBuffer* SaveManager::getMusic(fs::path path) {
-    return lookUp(musicCache, path, "musics", loadSoundBuffer);
+const fs::path* SaveManager::getMusic(fs::path path) {
+    return lookUp(musicCache, path, "musics", openMusic);
 }
 
 sf::Font* SaveManager::getFont(fs::path path) {
@@ -202,20 +238,25 @@ Clothing* SaveManager::getClothing(fs::path path) {
     return lookUp(clothingCache, path, "clothing", loadClothing);
 }
 
-std::vector<std::string> SaveManager::getSoundList() const {
+std::vector<std::string> SaveManager::getSoundList() {
+    finishPending();
     return keysOf(soundCache);
 }
-std::vector<std::string> SaveManager::getMusicList() const {
+std::vector<std::string> SaveManager::getMusicList() {
+    finishPending();
     return keysOf(musicCache);
 }
-std::vector<std::string> SaveManager::getAnimationsList() const {
+std::vector<std::string> SaveManager::getAnimationsList() {
+    finishPending();
     return keysOf(animationCache);
 }
-std::vector<std::string> SaveManager::getClothingList() const {
+std::vector<std::string> SaveManager::getClothingList() {
+    finishPending();
     return keysOf(clothingCache);
 }
 
-std::vector<std::string> SaveManager::getAnimationsByFilter(std::vector<int> categories) const {
+std::vector<std::string> SaveManager::getAnimationsByFilter(std::vector<int> categories) {
+    finishPending();
     std::vector<std::string> names;
     for (const auto& [name, animation] : animationCache)
         if (std::find(categories.begin(), categories.end(), animation->category) != categories.end())
@@ -223,12 +264,14 @@ std::vector<std::string> SaveManager::getAnimationsByFilter(std::vector<int> cat
     return names;
 }
 
-sf::Texture* SaveManager::getStage(int index) const {
+sf::Texture* SaveManager::getStage(int index) {
+    finishPending();
     if (stages.empty()) return nullptr;
     return stages[std::clamp(index, 0, static_cast<int>(stages.size()) - 1)];
 }
 
-int SaveManager::getRandomStage() const {
+int SaveManager::getRandomStage() {
+    finishPending();
     if (stages.empty()) return 0;
     return std::rand() % static_cast<int>(stages.size());
 }

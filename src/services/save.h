@@ -1,6 +1,7 @@
 #pragma once
-// The single store of assets and settings. It loads every asset of data/ once at start-up and
-// hands out plain references by name (null when absent); it reads and writes the player's
+// The single store of assets and settings. It loads every asset of data/ once, at start-up or
+// (for the game) a piece at a time after its first frame, and hands out plain references by name
+// (null when absent); it reads and writes the player's
 // settings in save/. It never opens a path outside data/, and a name, whoever sent it, finds a
 // loaded asset or nothing: look-ups never pile up copies. Files it skips are named on standard
 // error with the reason.
@@ -16,10 +17,13 @@
 #include <SFML/Graphics/Texture.hpp>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,7 +32,8 @@ class SaveManager {
 public:
     std::map<std::string, std::unique_ptr<sf::Texture>> textureCache;
     std::map<std::string, std::unique_ptr<sf::SoundBuffer>> soundCache;
-    std::map<std::string, std::unique_ptr<sf::SoundBuffer>> musicCache;
+    // Music tracks are streamed from their files while they play: the store keeps the file.
+    std::map<std::string, std::unique_ptr<std::filesystem::path>> musicCache;
     std::map<std::string, std::unique_ptr<Animation>> animationCache;
     std::map<std::string, std::unique_ptr<sf::Font>> fontCache;
     std::map<std::string, std::unique_ptr<Clothing>> clothingCache;
@@ -51,27 +56,35 @@ public:
         return getAnimation(name);
     };
 
-    SaveManager();
+    // When the assets of data/ are read: all of them before the store is built, or only the fonts
+    // then and the rest by loadPending, so that the first screen need not wait for them.
+    enum class Loading { AllAtStart, FontsFirst };
+
+    explicit SaveManager(Loading loading = Loading::AllAtStart);
     ~SaveManager();
     SaveManager(const SaveManager&) = delete;
     SaveManager& operator=(const SaveManager&) = delete;
 
+    // Loads assets left for later until `budget` is spent; false once nothing is left. Any look-up
+    // first finishes what is left, so an early one still finds everything.
+    bool loadPending(std::chrono::milliseconds budget);
+
     // Assets by name or data/ path.
     sf::Texture* getTexture(std::filesystem::path path);
     sf::SoundBuffer* getSound(std::filesystem::path path);
-    sf::SoundBuffer* getMusic(std::filesystem::path path);
+    const std::filesystem::path* getMusic(std::filesystem::path path);
     sf::Font* getFont(std::filesystem::path path);
     Animation* getAnimation(std::filesystem::path path);
     Clothing* getClothing(std::filesystem::path path);
 
-    std::vector<std::string> getSoundList() const;
-    std::vector<std::string> getMusicList() const;
-    std::vector<std::string> getAnimationsList() const;
-    std::vector<std::string> getAnimationsByFilter(std::vector<int> categories) const;
-    std::vector<std::string> getClothingList() const;
+    std::vector<std::string> getSoundList();
+    std::vector<std::string> getMusicList();
+    std::vector<std::string> getAnimationsList();
+    std::vector<std::string> getAnimationsByFilter(std::vector<int> categories);
+    std::vector<std::string> getClothingList();
 
-    sf::Texture* getStage(int index) const;
-    int getRandomStage() const;
+    sf::Texture* getStage(int index);
+    int getRandomStage();
 
     // Button bindings of seats 0 to 3.
     void loadButtonConfig(int seat);
@@ -111,8 +124,15 @@ private:
     static FileStamp stampOf(const std::filesystem::path& path);
     std::array<std::optional<FileStamp>, 4> seatStamps;
 
-    // Loads every entry of the data folders at start-up.
-    void loadData();
+    // Queues every entry of the data folders; the fonts are loaded at once when `fontsFirst`.
+    void loadData(bool fontsFirst);
+    // Each loads one entry of a data folder, in the order the folders are listed.
+    std::deque<std::function<void()>> pending;
+    bool loadingPending = false;
+    size_t movesLoaded = 0;
+    void finishPending() {
+        if (!pending.empty() && !loadingPending) loadPending(std::chrono::milliseconds::max());
+    }
     // The cached asset named by `path` (a bare name or a path inside the kind's data folder, or
     // anywhere below data/ when `folder` is null), loading it when it is not cached yet. On
     // failure, `problem` (when given) says why.

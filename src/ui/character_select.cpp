@@ -47,7 +47,7 @@ CharacterSelect::Step CharacterSelect::frame(std::vector<Player::Config>& confir
 
 std::vector<Player::Config> CharacterSelect::run(int players, std::vector<int>* cpuLevels) {
     // The music goes on after the select returns, until another screen starts its own.
-    if (sf::Sound* music = g::audio.playMusic(g::save.getMusic("Leaving Home"))) music->setLoop(true);
+    if (sf::Music* music = g::audio.playMusic(g::save.getMusic("Leaving Home"))) music->setLoop(true);
     CharacterSelect screen(players);
     std::vector<Player::Config> confirmed;
     Step step = Step::Waiting;

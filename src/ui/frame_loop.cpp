@@ -2,6 +2,9 @@
 
 #include "input/input_interpreter.h"
 #include "services/render_instance.h"
+#include "services/save.h"
+
+#include <chrono>
 
 bool FrameLoop::run(const std::function<bool()>& frame, Events events) {
     while (g::video.isOpen()) {
@@ -12,6 +15,8 @@ bool FrameLoop::run(const std::function<bool()>& frame, Events events) {
         g::video.clear();
         const bool stay = frame();
         g::video.display();
+        // What start-up left for later loads between shown frames, a few milliseconds at a time.
+        g::save.loadPending(std::chrono::milliseconds(6));
         if (!stay) break;
     }
     return g::video.isOpen();

@@ -29,7 +29,7 @@ VersusCpuSelect::Step VersusCpuSelect::frame() {
 }
 
 void VersusCpu::run(uint64_t seed) {
-    if (sf::Sound* music = g::audio.playMusic(g::save.getMusic("Leaving Home"))) music->setLoop(true);
+    if (sf::Music* music = g::audio.playMusic(g::save.getMusic("Leaving Home"))) music->setLoop(true);
     VersusCpuSelect screen;
     VersusCpuSelect::Step step = VersusCpuSelect::Step::Waiting;
     FrameLoop::run(

@@ -6,6 +6,7 @@
 #include "services/save.h"
 #include "support/store_workdir.h"
 
+#include <SFML/Audio/InputSoundFile.hpp>
 #include <SFML/Audio/SoundBuffer.hpp>
 #include <SFML/Graphics/Font.hpp>
 #include <SFML/Graphics/Image.hpp>
@@ -81,13 +82,17 @@ TEST_F(ShippedMedia, EverySoundLoadsStartsAtOnceAndNeverClips) {
 TEST_F(ShippedMedia, EveryTrackIsLongSmallAndUnclipped) {
     for (const char* name : {"Leaving Home", "Metalmania", "Rocket Power", "Exhilarate", "Ready Aim Fire"}) {
         SCOPED_TRACE(name);
-        const sf::SoundBuffer* music = store->getMusic(name);
-        ASSERT_NE(music, nullptr);
-        EXPECT_GE(music->getDuration().asSeconds(), 90.f);
-        // Tracks are held whole in memory: mono at 22 kHz keeps each a few megabytes.
-        EXPECT_EQ(music->getChannelCount(), 1u);
-        EXPECT_LE(music->getSampleRate(), 22050u);
-        EXPECT_LT(peakOf(music->getSamples(), std::size_t(music->getSampleCount())), ClipLevel);
+        const std::filesystem::path* track = store->getMusic(name);
+        ASSERT_NE(track, nullptr);
+        sf::InputSoundFile music;
+        ASSERT_TRUE(music.openFromFile(track->string()));
+        EXPECT_GE(music.getDuration().asSeconds(), 90.f);
+        // Mono at 22 kHz keeps the shipped files small.
+        EXPECT_EQ(music.getChannelCount(), 1u);
+        EXPECT_LE(music.getSampleRate(), 22050u);
+        std::vector<sf::Int16> samples(static_cast<std::size_t>(music.getSampleCount()));
+        samples.resize(static_cast<std::size_t>(music.read(samples.data(), samples.size())));
+        EXPECT_LT(peakOf(samples.data(), samples.size()), ClipLevel);
     }
 }
 

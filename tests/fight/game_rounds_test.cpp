@@ -196,7 +196,7 @@ TEST_F(GameRoundsTest, MatchPointCallsTheFinalRoundAndStartsItsMusicOnce) {
     const std::string music = sim::currentMusic();
     EXPECT_TRUE(music == "Exhilarate" || music == "Ready Aim Fire") << music;
 
-    g::audio.music.setBuffer(*g::save.musicCache["Metalmania"]);
+    g::audio.playMusic(g::save.musicCache["Metalmania"].get());
     game.state.wins[1] = 2;
     game.resetRound();
     EXPECT_EQ(timesPlayed("round_final"), 1);

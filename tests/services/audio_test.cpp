@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
 #include <cstdint>
 #include <cstdlib>
 #include <thread>
@@ -28,6 +31,19 @@ protected:
         return done();
     }
 
+    // A track is streamed from its file: write the silence to one.
+    static std::filesystem::path trackFile(const char* name, float seconds) {
+        const std::filesystem::path file =
+            std::filesystem::temp_directory_path() / ("skirmora_audio_test_" + std::to_string(getpid()) + name);
+        EXPECT_TRUE(silence(seconds).saveToFile(file.string()));
+        return file;
+    }
+    static void TearDownTestSuite() {
+        for (const char* name : {"long.wav", "other.wav"})
+            std::filesystem::remove(std::filesystem::temp_directory_path() /
+                                    ("skirmora_audio_test_" + std::to_string(getpid()) + name));
+    }
+
     void SetUp() override { stopAll(); }
     void TearDown() override {
         stopAll();
@@ -42,6 +58,8 @@ protected:
     AudioManager& audio = g::audio;
     sf::SoundBuffer longSound = silence(5);
     sf::SoundBuffer shortSound = silence(0.3f);
+    std::filesystem::path longTrack = trackFile("long.wav", 5);
+    std::filesystem::path otherTrack = trackFile("other.wav", 5);
 };
 
 TEST_F(AudioManagerTest, PlaysOnEveryEffectVoiceThenDrops) {
@@ -55,7 +73,7 @@ TEST_F(AudioManagerTest, PlaysOnEveryEffectVoiceThenDrops) {
     EXPECT_EQ(audio.playSound(&longSound, false), nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Too many sounds playing\n");
     // The music voice is not an effect voice.
-    EXPECT_EQ(audio.playMusic(&longSound), &audio.music);
+    EXPECT_EQ(audio.playMusic(&longTrack), &audio.music);
 
     testing::internal::CaptureStderr();
     EXPECT_EQ(audio.playSound(nullptr, true), nullptr);
@@ -95,28 +113,31 @@ TEST_F(AudioManagerTest, PitchIsPlainUnlessAskedToVary) {
 }
 
 TEST_F(AudioManagerTest, MusicReplacesTheTrackFromItsStart) {
-    sf::SoundBuffer other = silence(5);
     EXPECT_EQ(audio.playMusic(nullptr), nullptr);
-    ASSERT_EQ(audio.playMusic(&longSound), &audio.music);
+    ASSERT_EQ(audio.playMusic(&longTrack), &audio.music);
     ASSERT_TRUE(waitFor([&] { return audio.music.getPlayingOffset() > sf::milliseconds(100); }));
     const sf::Time reached = audio.music.getPlayingOffset();
 
-    ASSERT_EQ(audio.playMusic(&other), &audio.music);
-    EXPECT_EQ(audio.music.getBuffer(), &other);
+    ASSERT_EQ(audio.playMusic(&otherTrack), &audio.music);
+    EXPECT_EQ(audio.currentTrack(), &otherTrack);
     EXPECT_EQ(audio.music.getStatus(), sf::Sound::Playing);
     EXPECT_LT(audio.music.getPlayingOffset(), reached);
     EXPECT_FALSE(audio.music.getLoop());
     EXPECT_EQ(audio.playMusic(nullptr), nullptr);
-    EXPECT_EQ(audio.music.getBuffer(), &other);
+    EXPECT_EQ(audio.currentTrack(), &otherTrack);
+    // A track that cannot be opened leaves the voice silent rather than on the old track.
+    const std::filesystem::path gone = otherTrack.string() + ".gone";
+    EXPECT_EQ(audio.playMusic(&gone), nullptr);
+    EXPECT_EQ(audio.currentTrack(), nullptr);
 }
 
 // What is heard of a voice: its own volume under the master volume.
-float heard(const sf::Sound& sound) {
+float heard(const sf::SoundSource& sound) {
     return sound.getVolume() * sf::Listener::getGlobalVolume() / 100;
 }
 
 TEST_F(AudioManagerTest, VolumeReachesTheMusicThePlayingVoicesAndLaterStarts) {
-    audio.playMusic(&longSound);
+    audio.playMusic(&longTrack);
     sf::Sound* playing = audio.playSound(&longSound, false);
     ASSERT_NE(playing, nullptr);
     audio.setVolume(0);
@@ -142,7 +163,7 @@ TEST_F(AudioManagerTest, AFrameSimulatedAgainStartsOnlyWhatItHadNotStarted) {
     sf::SoundBuffer other = silence(5);
     audio.beginFrame(40);
     EXPECT_NE(audio.playSound(&hit, true), nullptr);
-    EXPECT_NE(audio.playMusic(&longSound), nullptr);
+    EXPECT_NE(audio.playMusic(&longTrack), nullptr);
     audio.endFrame();
     audio.beginFrame(41);
     EXPECT_NE(audio.playSound(&hit, true), nullptr);
@@ -152,8 +173,8 @@ TEST_F(AudioManagerTest, AFrameSimulatedAgainStartsOnlyWhatItHadNotStarted) {
     EXPECT_EQ(audio.playSound(&hit, true), nullptr);
     EXPECT_NE(audio.playSound(&hit, true), nullptr) << "a second hit the first pass did not have";
     EXPECT_NE(audio.playSound(&other, false), nullptr);
-    EXPECT_EQ(audio.playMusic(&other), &audio.music);
-    EXPECT_EQ(audio.music.getBuffer(), &longSound);
+    EXPECT_EQ(audio.playMusic(&otherTrack), &audio.music);
+    EXPECT_EQ(audio.currentTrack(), &longTrack);
     audio.endFrame();
     audio.beginFrame(40);
     EXPECT_EQ(audio.playSound(&hit, true), nullptr);

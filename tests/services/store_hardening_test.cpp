@@ -59,7 +59,7 @@ TEST(StoreLookUpTest, EverySpellingOfANameFindsTheLoadedAssetOrNothing) {
     writeData();
     SaveManager store;
     sf::SoundBuffer* block = store.getSound("block");
-    sf::SoundBuffer* music = store.getMusic("Metalmania");
+    const fs::path* music = store.getMusic("Metalmania");
     Animation* jab = store.getAnimation("Jab");
     Clothing* skin = store.getClothing("skin");
     sf::Texture* stage = store.getTexture("data/stages/a.png");

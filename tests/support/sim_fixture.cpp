@@ -5,6 +5,9 @@
 #include <SFML/Audio/SoundBuffer.hpp>
 
 #include <cstring>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace sim {
@@ -52,10 +55,29 @@ Button::Flag press(std::string_view keys) {
     return flag;
 }
 
+// Every fake track streams the same second of silence from one file.
+const std::filesystem::path& silentTrack() {
+    static const std::filesystem::path file = [] {
+        const std::vector<sf::Int16> samples(22050, 0);
+        sf::SoundBuffer buffer;
+        buffer.loadFromSamples(samples.data(), samples.size(), 1, 22050);
+        const std::filesystem::path path =
+            std::filesystem::temp_directory_path() / ("skirmora_sim_track_" + std::to_string(getpid()) + ".wav");
+        buffer.saveToFile(path.string());
+        return path;
+    }();
+    return file;
+}
+
 void registerSounds(const std::vector<const char*>& names, bool music) {
     const std::vector<sf::Int16> samples(22050, 0);
     for (const char* name : names) {
-        auto& slot = music ? g::save.musicCache[name] : g::save.soundCache[name];
+        if (music) {
+            auto& track = g::save.musicCache[name];
+            if (!track) track = std::make_unique<std::filesystem::path>(silentTrack());
+            continue;
+        }
+        auto& slot = g::save.soundCache[name];
         if (slot) continue;
         slot = std::make_unique<sf::SoundBuffer>();
         slot->loadFromSamples(samples.data(), samples.size(), 1, 22050);
@@ -80,7 +102,7 @@ int timesPlayed(const char* name) {
 std::string currentMusic() {
     for (const char* track : Tracks) {
         const auto found = g::save.musicCache.find(track);
-        if (found != g::save.musicCache.end() && g::audio.music.getBuffer() == found->second.get())
+        if (found != g::save.musicCache.end() && g::audio.currentTrack() == found->second.get())
             return track;
     }
     return "";
