@@ -205,11 +205,13 @@ bool SaveManager::loadPending(std::chrono::milliseconds budget) {
     const auto until = budget == std::chrono::milliseconds::max()
                            ? std::chrono::steady_clock::time_point::max()
                            : std::chrono::steady_clock::now() + budget;
-    while (!pending.empty() && std::chrono::steady_clock::now() < until) {
+    // At least one entry per call, so that a slow frame still makes progress.
+    do {
+        if (pending.empty()) break;
         const std::function<void()> load = std::move(pending.front());
         pending.pop_front();
         load();
-    }
+    } while (std::chrono::steady_clock::now() < until);
     loadingPending = false;
     return !pending.empty();
 }

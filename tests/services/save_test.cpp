@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 
@@ -51,6 +52,26 @@ TEST_F(SaveManagerTest, StartUpLoadsEveryAssetUnderItsBareName) {
     // A bare name that was never loaded opens nothing, even though a file of that stem exists.
     EXPECT_EQ(store->getSound("readme"), nullptr);
     EXPECT_EQ(store->getAnimation("Broken"), nullptr);
+}
+
+// The game's store reads only the fonts before its first frame; the rest comes in pieces, and a
+// look-up that cannot wait finishes it first, so nothing is ever missing to its callers.
+TEST_F(SaveManagerTest, FontsFirstLoadsTheRestLaterAndLookUpsNeverMissIt) {
+    SaveManager later(SaveManager::Loading::FontsFirst);
+    EXPECT_EQ(later.fontCache.size(), 1u);
+    EXPECT_TRUE(later.soundCache.empty() && later.animationCache.empty() && later.textureCache.empty());
+    EXPECT_EQ(later.getAnimationsList(), store->getAnimationsList());
+    EXPECT_FALSE(later.loadPending(std::chrono::milliseconds(1)));
+
+    SaveManager stepped(SaveManager::Loading::FontsFirst);
+    int steps = 0;
+    while (stepped.loadPending(std::chrono::milliseconds(0)) && steps < 1000)
+        steps++;
+    EXPECT_GT(steps, 3) << "a zero budget still loads one entry per call";
+    EXPECT_EQ(stepped.getSoundList(), store->getSoundList());
+    EXPECT_EQ(stepped.getMusicList(), store->getMusicList());
+    EXPECT_NE(stepped.getStage(0), nullptr);
+    EXPECT_NE(stepped.getClothing("skin"), nullptr);
 }
 
 TEST_F(SaveManagerTest, FailedLoadsAreRetried) {
