@@ -109,7 +109,8 @@ void BM_DrawMatchFrame(benchmark::State& state) {
         glFinish(); // count the rasterising, not just the submission
     }
 }
-BENCHMARK(BM_DrawMatchFrame)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
+// CPU time is the whole process: the software renderer rasterises on threads of its own.
+BENCHMARK(BM_DrawMatchFrame)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime()->MeasureProcessCPUTime();
 
 // The four dressed fighters alone.
 void BM_DrawFighters(benchmark::State& state) {
