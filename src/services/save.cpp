@@ -142,6 +142,7 @@ SaveManager::SaveManager() {
         loadPlayerConfig(slot);
     loadServerList();
     loadVideoConfig();
+    loadTrainingConfig();
 }
 
 SaveManager::~SaveManager() = default;
