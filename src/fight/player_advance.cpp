@@ -10,7 +10,6 @@
 namespace {
 constexpr float Gravity = 0.25f;
 constexpr float Friction = 0.25f;
-constexpr float MinDistance = 25;
 constexpr float ViewReach = 128 - 16;
 constexpr float StageRight = StageBounds.x + StageBounds.w;
 constexpr float StageReach = StageRight - 16;
@@ -108,8 +107,8 @@ void moveBody(Player& self, Player::Others others, int target) {
 
     if (target != -1) {
         const Vector2 other = others[target].state.position;
-        for (int round = 0; round < MaxPushRounds && (s.position - other).getDistance() < MinDistance;
-             round++) {
+        for (int round = 0;
+             round < MaxPushRounds && (s.position - other).getDistance() < PlayerSim::PushDistance; round++) {
             if (other.x > s.position.x)
                 s.position.x -= 1;
             else if (other.x == s.position.x)

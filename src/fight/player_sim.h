@@ -8,6 +8,9 @@
 #include <string_view>
 
 namespace PlayerSim {
+// Two fighters in play whose positions come closer than this are pushed apart, a unit at a time.
+inline constexpr float PushDistance = 25;
+
 // moveFrame with the knock-down hold applied: getFrame stores it back, copies only read it.
 int shownFrame(const Player::State& state);
 

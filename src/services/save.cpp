@@ -156,6 +156,7 @@ SaveManager::SaveManager(Loading loading) {
         loadPlayerConfig(slot);
     loadServerList();
     loadVideoConfig();
+    loadTrainingConfig();
 }
 
 SaveManager::~SaveManager() = default;

@@ -11,6 +11,7 @@
 #include "model/clothing.h"
 #include "model/player_config.h"
 #include "platform/service_slot.h"
+#include "services/training_settings.h"
 
 #include <SFML/Audio/SoundBuffer.hpp>
 #include <SFML/Graphics/Font.hpp>
@@ -50,6 +51,9 @@ public:
     int32_t height = 0;
     int32_t displayMode = 2;
     bool vsync = true;
+
+    // Training mode's overlays, dummy and recordings, kept in training.json of the save folder.
+    TrainingSettings training;
 
     // getAnimation as a function, for the fighter's price.
     const PlayerConfig::AnimationSource animationSource = [this](const std::string& name) {
@@ -104,6 +108,10 @@ public:
     bool saveVideoConfig();
     // width and height of the best full-screen mode, the default window size.
     void setDefaultWindowSize();
+
+    void loadTrainingConfig();
+    // False when save/training.json could not be written; the old file is then left whole.
+    bool saveTrainingConfig();
 
     void loadServerList();
     std::string getServer(int index) const;

@@ -1,4 +1,4 @@
-// The store's settings: the four seats' button bindings and the video settings.
+// The store's settings: the four seats' button bindings, the video settings and training mode's.
 #include "platform/file_io.h"
 #include "platform/json_fields.h"
 #include "services/paths.h"
@@ -113,4 +113,16 @@ bool SaveManager::saveVideoConfig() {
     document["displayMode"] = displayMode;
     document["vsync"] = vsync;
     return writeFileAtomically(Paths::saveFile("video.json"), document.dump());
+}
+
+void SaveManager::loadTrainingConfig() {
+    training = TrainingSettings();
+    const std::filesystem::path file = Paths::saveFile("training.json");
+    std::string problem;
+    if (!training.loadFromFile(file, &problem) && !problem.empty())
+        reportFileProblem(file, problem + "; using the default training settings");
+}
+
+bool SaveManager::saveTrainingConfig() {
+    return training.saveToFile(Paths::saveFile("training.json"));
 }

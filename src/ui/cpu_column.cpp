@@ -102,7 +102,7 @@ void CpuColumn::update(bool keysActive) {
     const sf::Color idle = keysActive ? sf::Color::White : sf::Color(160, 160, 160);
     const sf::Color colour = ready ? sf::Color::Green : idle;
     const float h = static_cast<float>(Menu::fontHeight) * 1.5f;
-    Menu::renderText("Computer", Font, colour, {area.x, area.y + area.h / 2, area.w, h}, 0);
+    Menu::renderText(title, Font, colour, {area.x, area.y + area.h / 2, area.w, h}, 0);
     const Rectangle top{area.x, area.y, area.w, area.h / 2};
     if (slot == Random) {
         Menu::renderText("?", Font, colour, top, 0);

@@ -18,6 +18,7 @@ public:
     int level = 4;
     bool ready = false;
     int seat = 0; // whose keys drive the column
+    const char* title = "Computer"; // the column's heading; training's dummy shares the column
     Rectangle area;
 
     // One frame: reads seat 0's keys when `keysActive`, the mouse always, and draws the column.

@@ -7,6 +7,7 @@
 #include "services/save.h"
 #include "ui/creator_tools.h"
 #include "ui/input_widgets.h"
+#include "ui/training.h"
 
 #include <SFML/Graphics/Color.hpp>
 
@@ -139,7 +140,8 @@ void Creator::runCommand(int id) {
         phase = EditMoves;
         break;
     case Test:
-        testMode = true;
+        // The fighter as it is being built, in training against the dummy; back here after.
+        Training::fromCreator(fighter.config, fighter.seat);
         break;
     case Save:
         if (!withinBudget || !saveToSlot()) CreatorTools::playSound("error");

@@ -1,0 +1,43 @@
+#pragma once
+// What training mode draws over the match, each part switched by the settings: the boxes of
+// both fighters over their bodies, an input display per fighter, the frame meter with the last
+// advantage, the combo counters and the current move's frame data. It reads the match and the
+// session at draw time and writes nothing into either; everything goes through one canvas so
+// all of it costs a handful of draw calls.
+
+#include "fight/overlay_canvas.h"
+#include "fight/player.h"
+
+#include <SFML/Graphics/Color.hpp>
+
+#include <string>
+
+namespace sf {
+class RenderTarget;
+}
+class TrainingSession;
+
+class TrainingOverlay {
+public:
+    // Colours players know: attack boxes red, hurt boxes green, the push box yellow.
+    static const sf::Color HitLine, HitFill, HurtLine, HurtFill, PushLine, InvulnerableLine;
+    static sf::Color frameKindColour(int kind);
+
+    // Draws the overlays the session's settings turn on, through `camera` for the boxes.
+    void draw(sf::RenderTarget& target, const TrainingSession& session, const Camera& camera);
+
+    // The boxes of one fighter as they are on the frame it shows now.
+    void addBoxes(const Player& fighter, const Camera& camera, Vector2 window);
+
+    // The frame data line of a move: "startup 5  active 3  recovery 5  damage 12  on hit +7
+    // on block −4"; a move without hit boxes gives its length only.
+    static std::string frameDataText(const Animation& move);
+
+    OverlayCanvas canvas;
+
+private:
+    void addMoveData(const TrainingSession& session, Vector2 window);
+    void addCombos(const TrainingSession& session, Vector2 window);
+    void addInputs(const TrainingSession& session, Vector2 window);
+    void addMeter(const TrainingSession& session, Vector2 window);
+};
