@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 
 using nlohmann::json;
@@ -135,12 +136,18 @@ bool PlayerConfig::loadFromFile(std::string path, std::string* problem) {
 int PlayerConfig::motionEffort(const std::string& motion) {
     int effort = 0;
     char lastDirection = 0;
+    // A held button is written into every frame's entry, so a letter the motion already asked
+    // for is matched again by holding it: only its first press is work.
+    bool pressed[5] = {};
+    constexpr char Letters[] = "ABCDP";
     for (const char c : motion) {
         if (c >= '1' && c <= '9' && c != '5') {
             if (c != lastDirection) effort++;
             lastDirection = c;
-        } else if (c == 'A' || c == 'B' || c == 'C' || c == 'D' || c == 'P') {
-            effort++;
+        } else if (const char* letter = c != '\0' ? std::strchr(Letters, c) : nullptr) {
+            bool& first = pressed[letter - Letters];
+            if (!first) effort++;
+            first = true;
             lastDirection = 0;
         }
     }

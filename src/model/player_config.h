@@ -54,8 +54,9 @@ struct PlayerConfig {
     int calculatePoints(const AnimationSource& animations) const;
     // The characters of a motion the player must really enter, which is what its price follows:
     // neutral digits and frame bars (standing still writes them) are not counted, nor a direction
-    // digit repeating the last one counted (a row of one digit must not cheapen a move), nor "+"
-    // (it only joins buttons already counted), nor anything the input buffer never holds.
+    // digit repeating the last one counted (a row of one digit must not cheapen a move), nor a
+    // button letter after its first (holding the button writes it every frame), nor "+" (it only
+    // joins buttons already counted), nor anything the input buffer never holds.
     static int motionEffort(const std::string& motion);
 
     bool operator==(const PlayerConfig&) const = default;

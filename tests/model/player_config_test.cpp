@@ -274,6 +274,10 @@ TEST_F(PointsTest, PaddingAMotionDoesNotCheapenTheMove) {
         {"2525252525252525252525252525252525A", 2},
         {"26262626", 8},
         {"6A6B", 4},
+        {"AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA", 1},
+        {"ABCDPABCDPABCDPABCDPABCDPABCDPABCDPABCDP", 5},
+        {"2A+B2A+B2A+B", 5},
+        {"A6A6A", 3},
         {"xyz?!+|", 0},
         {"a", 0},
     };
@@ -287,6 +291,14 @@ TEST_F(PointsTest, PaddingAMotionDoesNotCheapenTheMove) {
     EXPECT_EQ(priceOfMotion("ptSuper", std::string(36, '|') + "C"), 4);
     EXPECT_EQ(priceOfMotion("ptSpecial", std::string(30, '2') + "36A"), 2);
     EXPECT_EQ(priceOfMotion("ptNormal", "5555555A"), 1);
+    // Held buttons write their letters every frame: forty of them, five buttons held for eight
+    // frames, matched and priced the super at nothing.
+    EXPECT_EQ(priceOfMotion("ptSuper", std::string(40, 'C')), 4);
+    EXPECT_EQ(priceOfMotion("ptSuper", "236" + std::string(40, 'C')), 2);
+    std::string fiveHeld;
+    for (int i = 0; i < 8; i++)
+        fiveHeld += "ABCDP";
+    EXPECT_EQ(priceOfMotion("ptSuper", fiveHeld), 2);
 }
 } // namespace
 
