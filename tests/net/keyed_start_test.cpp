@@ -23,12 +23,10 @@ using namespace std::chrono_literals;
 // The session's callbacks carry no context, and each peer runs on a thread of its own.
 thread_local GGPOSession* session = nullptr;
 thread_local bool running = false;
-thread_local int frames = 0;
 
 bool advance(int) {
     uint32_t inputs[2] = {};
     if (ggpo_synchronize_input(session, inputs, sizeof inputs, nullptr) != GGPO_OK) return false;
-    frames++;
     return ggpo_advance_frame(session) == GGPO_OK;
 }
 
@@ -58,7 +56,7 @@ struct Outcome {
 };
 
 // One game's start as the room's slot `own`: both checks, then the session, played until it has
-// stepped `wanted` frames or `limit` has passed.
+// played `wanted` frames of its own (rollbacks not counted) or `limit` has passed.
 Outcome startMatch(const std::array<int, 2>& ports, int own, const std::vector<uint8_t>& key, int wanted,
                    std::chrono::milliseconds limit) {
     std::vector<std::string> remotes;
@@ -70,7 +68,6 @@ Outcome startMatch(const std::array<int, 2>& ports, int own, const std::vector<u
     if (!outcome.reached || !outcome.same) return outcome;
 
     running = false;
-    frames = 0;
     GGPOSessionCallbacks cb = callbacks();
     if (ggpo_start_session(&session, &cb, "keyed", 2, 4, static_cast<unsigned short>(ports[own])) != GGPO_OK)
         return outcome;
@@ -89,14 +86,16 @@ Outcome startMatch(const std::array<int, 2>& ports, int own, const std::vector<u
     // Serving the other peer a little longer, so that it reaches its frames too.
     Clock::time_point linger = Clock::time_point::max();
     while (Clock::now() < std::min(end, linger)) {
-        uint32_t word = static_cast<uint32_t>(frames % 3);
-        if (frames < wanted && ggpo_add_local_input(session, handles[own], &word, 4) == GGPO_OK) advance(0);
-        if (frames >= wanted && linger == Clock::time_point::max()) linger = Clock::now() + 500ms;
+        uint32_t word = static_cast<uint32_t>(outcome.frames % 3);
+        if (outcome.frames < wanted && ggpo_add_local_input(session, handles[own], &word, 4) == GGPO_OK) {
+            advance(0);
+            outcome.frames++;
+        }
+        if (outcome.frames == wanted && linger == Clock::time_point::max()) linger = Clock::now() + 500ms;
         ggpo_idle(session, 0);
         std::this_thread::sleep_for(4ms);
     }
     outcome.running = running;
-    outcome.frames = frames;
     ggpo_close_session(session);
     session = nullptr;
     return outcome;
