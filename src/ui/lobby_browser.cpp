@@ -8,7 +8,6 @@
 #include "services/render_instance.h"
 #include "services/save.h"
 
-#include <SFML/Graphics/RectangleShape.hpp>
 #include <SFML/Graphics/Text.hpp>
 #include <SFML/Window/Keyboard.hpp>
 #include <imgui.h>
@@ -60,20 +59,23 @@ bool backPressed() {
     return g::input.pressed(bindings.index, bindings.button[Button::D]);
 }
 
-// The margin under the Dear ImGui window: what is going on, and what Escape does.
+// The margins round the Dear ImGui window: what Escape does above it, what is going on under it
+// (made smaller until the longest reason fits).
 void drawStatus(const std::string& line) {
     const sf::Font* font = g::save.getFont("Anton-Regular");
     if (font == nullptr) return;
     g::video.setView(g::video.getDefaultView());
     const sf::Vector2f size(g::video.getSize());
+    sf::Text hint(Hint, *font, 24);
+    hint.setFillColor(sf::Color(200, 200, 200));
+    hint.setPosition(size.x - 64 - hint.getGlobalBounds().width, 18);
+    g::video.draw(hint);
     sf::Text text(sf::String::fromUtf8(line.begin(), line.end()), *font, 24);
+    while (text.getCharacterSize() > 12 && text.getGlobalBounds().width > size.x - 128)
+        text.setCharacterSize(text.getCharacterSize() - 2);
     text.setFillColor(sf::Color(255, 210, 80));
     text.setPosition(64, size.y - 52);
     g::video.draw(text);
-    sf::Text hint(Hint, *font, 24);
-    hint.setFillColor(sf::Color(200, 200, 200));
-    hint.setPosition(size.x - 64 - hint.getGlobalBounds().width, size.y - 52);
-    g::video.draw(hint);
 }
 } // namespace
 

@@ -12,6 +12,7 @@
 #include <SFML/Graphics/Text.hpp>
 #include <SFML/Window/Keyboard.hpp>
 
+#include <cctype>
 #include <optional>
 #include <string>
 
@@ -47,6 +48,10 @@ void NetGameScreen::play(const Player::Config& config) {
     std::string why;
     int failedRoom = -1;
     while (g::video.isOpen()) {
+        // The reason reads on from the sentence that introduces it.
+        if (!why.empty() && std::isupper(static_cast<unsigned char>(why[0])) && why.size() > 1 &&
+            std::islower(static_cast<unsigned char>(why[1])))
+            why[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(why[0])));
         const Lobby::Room room = Lobby::run(config, why.empty() ? "" : "The match could not start: " + why, failedRoom);
         if (!room.good()) return;
         why = run(room);
