@@ -26,6 +26,8 @@ if(SKIRMORA_TESTS)
   target_link_libraries(skirmora_unit_tests PRIVATE PkgConfig::HTTPLIB)
   target_compile_definitions(skirmora_unit_tests PRIVATE SKIRMORA_LOBBY_BINARY="$<TARGET_FILE:skirmora-lobby>")
   add_dependencies(skirmora_unit_tests skirmora-lobby)
+  # The lobby browser's tests talk to a fake service too.
+  target_link_libraries(skirmora_window_tests PRIVATE PkgConfig::HTTPLIB)
 
   file(GLOB LOBBY_SERVER_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/server/*.cpp)
   if(LOBBY_SERVER_TESTS)

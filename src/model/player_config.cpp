@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 
 using nlohmann::json;
@@ -133,14 +134,25 @@ bool PlayerConfig::loadFromFile(std::string path, std::string* problem) {
 }
 
 int PlayerConfig::motionEffort(const std::string& motion) {
+    constexpr char Letters[] = "ABCDP";
     int effort = 0;
     char lastDirection = 0;
+    // The letter of the current press that comes last in the buffer's order, -1 before any: a
+    // press writes every held button with it, so letters in that order come with one press.
+    int lastLetter = -1;
     for (const char c : motion) {
-        if (c >= '1' && c <= '9' && c != '5') {
-            if (c != lastDirection) effort++;
-            lastDirection = c;
-        } else if (c == 'A' || c == 'B' || c == 'C' || c == 'D' || c == 'P') {
-            effort++;
+        const char* letter = c != '\0' ? std::strchr(Letters, c) : nullptr;
+        if (c >= '1' && c <= '9') {
+            // Each digit starts a new entry of the buffer, whose letters need a press of its own.
+            lastLetter = -1;
+            if (c != '5' && c != lastDirection) effort++;
+            if (c != '5') lastDirection = c;
+        } else if (c == '|') {
+            lastLetter = -1;
+        } else if (letter != nullptr) {
+            const int index = static_cast<int>(letter - Letters);
+            if (index <= lastLetter || lastLetter < 0) effort++;
+            lastLetter = index;
             lastDirection = 0;
         }
     }

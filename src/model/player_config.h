@@ -52,10 +52,12 @@ struct PlayerConfig {
     using AnimationSource = std::function<const Animation*(const std::string&)>;
     // Price in points, looking the custom slots' animations up through `animations`.
     int calculatePoints(const AnimationSource& animations) const;
-    // The characters of a motion the player must really enter, which is what its price follows:
-    // neutral digits and frame bars (standing still writes them) are not counted, nor a direction
-    // digit repeating the last one counted (a row of one digit must not cheapen a move), nor "+"
-    // (it only joins buttons already counted), nor anything the input buffer never holds.
+    // What the player must really do for a motion, which is what its price follows: each change
+    // of direction and each press. Neutral digits and frame bars (standing still writes them) are
+    // not counted, nor a direction digit repeating the last one counted (a row of one digit must
+    // not cheapen a move), nor the letters a press brings along (a press writes every held button
+    // with it, in A B C D P order, so "ABCDP" is one press however it is joined), nor anything the
+    // input buffer never holds.
     static int motionEffort(const std::string& motion);
 
     bool operator==(const PlayerConfig&) const = default;

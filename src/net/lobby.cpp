@@ -2,60 +2,15 @@
 
 #include "services/save.h"
 
-#include <curl/curl.h>
-
-#include <algorithm>
-#include <cstdint>
-#include <memory>
 #include <optional>
 
 using nlohmann::json;
 
 namespace {
-// A lobby host that swallows packets must not freeze the window for minutes.
-constexpr long ConnectTimeoutMs = 3000;
-constexpr long TotalTimeoutMs = 5000;
-
-struct HandleDeleter {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
-
 std::string problem;
 
 void setProblem(std::string text) {
     problem = std::move(text);
-}
-
-// The answer when the lobby said "OK"; otherwise null, with the reason kept.
-json acceptedAnswer(json answer) {
-    if (answer.is_null()) {
-        if (problem.empty()) setProblem("the lobby could not be reached");
-        return nullptr;
-    }
-    std::string refused = Lobby::refusal(answer);
-    if (!refused.empty()) {
-        // runQuery's own reason for a "BAD" answer says more than the lobby's word would.
-        if (problem.empty()) setProblem(std::move(refused));
-        return nullptr;
-    }
-    return answer;
-}
-
-// Gathers answer bytes up to the cap; past it the transfer is cut, never the memory stretched.
-struct CappedSink {
-    std::string bytes;
-    bool overflow = false;
-};
-
-size_t cappedWrite(char* data, size_t size, size_t count, void* target) {
-    auto* sink = static_cast<CappedSink*>(target);
-    const size_t length = size * count;
-    if (length > Lobby::MaxAnswerBytes - std::min(sink->bytes.size(), Lobby::MaxAnswerBytes)) {
-        sink->overflow = true;
-        return 0; // anything but `length` ends the transfer
-    }
-    sink->bytes.append(data, length);
-    return length;
 }
 
 std::string ownAddress() {
@@ -63,8 +18,10 @@ std::string ownAddress() {
 }
 
 json ask(const json& request) {
-    setProblem("");
-    return acceptedAnswer(Lobby::runQuery(g::save.getServer(0), request));
+    Lobby::Request call;
+    call.start(Lobby::serverUrl(), request);
+    call.finish();
+    return Lobby::accepted(call);
 }
 } // namespace
 
@@ -74,63 +31,36 @@ bool Room::good() const {
     return player_count == player_max;
 }
 
-size_t write_callback(char* data, size_t size, size_t count, void* target) {
-    static_cast<std::string*>(target)->append(data, size * count);
-    return size * count;
-}
-
 const std::string& lastProblem() {
     return problem;
 }
 
+std::string serverUrl() {
+    return g::save.getServer(0);
+}
+
 json runQuery(const std::string& url, const json& request) {
-    json result;
-    std::unique_ptr<CURL, HandleDeleter> handle(curl_easy_init());
-    if (!handle) {
-        setProblem("the lobby could not be reached");
-        return result;
-    }
-    CURL* curl = handle.get();
+    Request call;
+    call.start(url, request);
+    call.finish();
+    setProblem(call.problem());
+    return call.answer();
+}
 
-    // A password typed in the game may not be UTF-8: serialising it must not throw.
-    const std::string body = request.dump(-1, ' ', false, json::error_handler_t::replace);
-    std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(
-        curl_slist_append(nullptr, "Content-Type: application/json"), curl_slist_free_all);
-    CappedSink answer;
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    // The URL comes from a settings file: never let it reach file:// or other schemes.
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, ConnectTimeoutMs);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, TotalTimeoutMs);
-    // An answer that announces more than the cap is refused before its first byte.
-    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(MaxAnswerBytes));
-    // Time-outs must not rely on signals: we are not the only code in the process.
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, cappedWrite);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer);
-
-    const CURLcode code = curl_easy_perform(curl);
-    if (answer.overflow || code == CURLE_FILESIZE_EXCEEDED) {
-        setProblem("the lobby's answer is larger than " + std::to_string(MaxAnswerBytes / 1024) + " KB");
-        return result;
+json accepted(const Request& request) {
+    setProblem(request.problem());
+    const json& answer = request.answer();
+    if (answer.is_null()) {
+        if (problem.empty()) setProblem("the lobby could not be reached");
+        return nullptr;
     }
-    if (code == CURLE_OPERATION_TIMEDOUT) {
-        setProblem("the lobby did not answer in time");
-        return result;
+    std::string refused = refusal(answer);
+    if (!refused.empty()) {
+        // The reader's own reason for a "BAD" answer says more than the lobby's word would.
+        if (problem.empty()) setProblem(std::move(refused));
+        return nullptr;
     }
-    if (code != CURLE_OK) {
-        setProblem(std::string("the lobby could not be reached (") + curl_easy_strerror(code) + ")");
-        return result;
-    }
-    Answer read = readAnswer(answer.bytes);
-    if (!read.problem.empty()) {
-        setProblem(std::move(read.problem));
-        return json{{"response", "BAD"}};
-    }
-    return std::move(read.document);
+    return answer;
 }
 
 Room getRoomFromJSON(const json& object) {
@@ -156,8 +86,28 @@ Room getRoomFromJSON(const json& object) {
     return room;
 }
 
-std::vector<Listing> fetchRooms() {
-    const json answer = ask({{"reason", "list-room"}, {"remote", ownAddress()}});
+json listRequest() {
+    return {{"reason", "list-room"}, {"remote", ownAddress()}};
+}
+
+json createRequest(int player_max, const std::string& password) {
+    return {{"reason", "create-room"}, {"player_max", player_max}, {"password", password}};
+}
+
+json joinRequest(int code, const std::string& password, const Player::Config& config, int slot) {
+    return {{"reason", "join-room"}, {"code", code},          {"password", password},
+            {"slot", slot},          {"remote", ownAddress()}, {"config", config.saveToText()}};
+}
+
+json leaveRequest(int code) {
+    return {{"reason", "leave-room"}, {"code", code}, {"remote", ownAddress()}};
+}
+
+json statusRequest(int code) {
+    return {{"reason", "status-room"}, {"code", code}, {"remote", ownAddress()}};
+}
+
+std::vector<Listing> listedRooms(const json& answer) {
     if (answer.is_null()) return {};
     std::string refused;
     std::optional<std::vector<Listing>> rooms = readRoomList(answer, refused);
@@ -168,28 +118,12 @@ std::vector<Listing> fetchRooms() {
     return std::move(*rooms);
 }
 
-int createRoom(int player_max, std::string password) {
-    const json answer =
-        ask({{"reason", "create-room"}, {"player_max", player_max}, {"password", std::move(password)}});
+int createdRoom(const json& answer) {
     if (answer.is_null()) return -1;
     int code = -1;
     readInt(answer, "code", code);
     if (code == -1) setProblem("the lobby did not say which room it made");
     return code;
-}
-
-bool joinRoom(int code, std::string password, Player::Config config, int slot) {
-    return !ask({{"reason", "join-room"},
-                 {"code", code},
-                 {"password", std::move(password)},
-                 {"slot", slot},
-                 {"remote", ownAddress()},
-                 {"config", config.saveToText()}})
-                .is_null();
-}
-
-bool leaveRoom(int code) {
-    return !ask({{"reason", "leave-room"}, {"code", code}, {"remote", ownAddress()}}).is_null();
 }
 
 bool readRoomStatus(const json& answer, Room& room, std::string& problem) {
@@ -208,13 +142,32 @@ bool readRoomStatus(const json& answer, Room& room, std::string& problem) {
     return true;
 }
 
-bool statusRoom(Room& room) {
-    const json answer = ask({{"reason", "status-room"}, {"code", room.code}, {"remote", ownAddress()}});
+bool roomStatus(const json& answer, Room& room) {
     if (answer.is_null()) return false;
     std::string refused;
     if (readRoomStatus(answer, room, refused)) return true;
     setProblem(std::move(refused));
     return false;
+}
+
+std::vector<Listing> fetchRooms() {
+    return listedRooms(ask(listRequest()));
+}
+
+int createRoom(int player_max, std::string password) {
+    return createdRoom(ask(createRequest(player_max, password)));
+}
+
+bool joinRoom(int code, std::string password, Player::Config config, int slot) {
+    return !ask(joinRequest(code, password, config, slot)).is_null();
+}
+
+bool leaveRoom(int code) {
+    return !ask(leaveRequest(code)).is_null();
+}
+
+bool statusRoom(Room& room) {
+    return roomStatus(ask(statusRequest(room.code)), room);
 }
 
 } // namespace Lobby

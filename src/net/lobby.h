@@ -1,11 +1,13 @@
 #pragma once
 // Client of the lobby service: one HTTP POST per operation carrying a JSON request, answered by a
 // JSON document. The service keeps the rooms; this side only builds requests and reads answers.
-// Every call blocks until the answer is in, and failures come back as plain values (empty list,
-// -1, false), never as exceptions; lastProblem() says why.
+// Screens run a Request per frame and read its answer with the readers below; the blocking calls
+// at the end do both at once, for callers without a frame to draw. Failures come back as plain
+// values (empty list, -1, false), never as exceptions; lastProblem() says why.
 
 #include "fight/player.h"
 #include "net/lobby_answer.h"
+#include "net/lobby_request.h"
 
 #include <nlohmann/json.hpp>
 
@@ -42,13 +44,10 @@ struct Room {
     bool good() const;
 };
 
-// One POST of compact sorted JSON (Content-Type application/json) to `url`. The parsed answer;
-// {"response":"BAD"} when the answer is not JSON or nests too deeply; null when the transfer
-// failed or the answer grew past MaxAnswerBytes. Only http and https URLs are used.
+// One blocking POST of compact sorted JSON (Content-Type application/json) to `url`. The parsed
+// answer; {"response":"BAD"} when the answer is not JSON or nests too deeply; null when the
+// transfer failed or the answer grew past MaxAnswerBytes. Only http and https URLs are used.
 nlohmann::json runQuery(const std::string& url, const nlohmann::json& request);
-
-// Transfer sink: appends size * count bytes to the std::string at `target`.
-size_t write_callback(char* data, size_t size, size_t count, void* target);
 
 // Reads a room object member by member; members of the wrong kind keep the default. A slot's
 // fighter text that the reader refuses or changes is noted in its configProblem.
@@ -58,15 +57,36 @@ Room getRoomFromJSON(const nlohmann::json& object);
 // not one); "" after a success.
 const std::string& lastProblem();
 
-// Only what the list shows: the rooms' codes and counts.
+// The lobby this game talks to (the first of the settings' list).
+std::string serverUrl();
+
+// What each operation sends.
+nlohmann::json listRequest();
+nlohmann::json createRequest(int player_max, const std::string& password);
+nlohmann::json joinRequest(int code, const std::string& password, const Player::Config& config, int slot);
+nlohmann::json leaveRequest(int code);
+nlohmann::json statusRequest(int code);
+
+// A finished request's answer when the lobby said "OK"; otherwise null, and lastProblem() says
+// why (a refusal in the lobby's words, or what became of the transfer).
+nlohmann::json accepted(const Request& request);
+// Readers of an accepted answer (null for a failed one, which they pass on): what the list shows,
+// the code of a created room, and the status of `room`, which only an answer that describes a
+// room any lobby makes replaces.
+std::vector<Listing> listedRooms(const nlohmann::json& answer);
+int createdRoom(const nlohmann::json& answer);
+bool roomStatus(const nlohmann::json& answer, Room& room);
+
+// Reads an accepted status answer into `room`; false with the problem, and `room` unchanged, for
+// a room no lobby makes (a size other than 2 or 4, a count beyond it) or a bad "matchKey".
+bool readRoomStatus(const nlohmann::json& answer, Room& room, std::string& problem);
+
+// The blocking forms: the request, waited for, and its reader.
 std::vector<Listing> fetchRooms();
 int createRoom(int player_max, std::string password);
 bool joinRoom(int code, std::string password, Player::Config config, int slot);
 bool leaveRoom(int code);
 // On success replaces `room` with the service's view of room `room.code`.
 bool statusRoom(Room& room);
-// Reads an accepted status answer into `room`; false with the problem, and `room` unchanged, for
-// a room no lobby makes (a size other than 2 or 4, a count beyond it) or a bad "matchKey".
-bool readRoomStatus(const nlohmann::json& answer, Room& room, std::string& problem);
 
 } // namespace Lobby

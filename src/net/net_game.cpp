@@ -38,9 +38,6 @@ constexpr float SynchroniseSeconds = 20;
 // The game's button bits mark presses, so only the held directions are worth repeating when a
 // remote input is guessed.
 constexpr uint32_t PredictedBits = 0xF;
-// Two real games did not synchronise with the session keyed (the checks before it, keyed, pass):
-// the session runs unkeyed until that is found.
-constexpr bool KeyedSessions = false;
 // Set in a leaving peer's input word: the others learn it left rather than lost its connection.
 constexpr uint32_t LeaveBit = 1u << 31;
 // How long a leaving peer goes on sending so that its last words reach the others.
@@ -60,6 +57,13 @@ bool leaving = false;
 sf::Clock sinceLeave;
 bool noticed = false; // the match is over for a reason the screen shows
 sf::Clock sinceNotice;
+std::string failed;
+
+bool fail(std::string why) {
+    std::cerr << "Online: " << why << "\n";
+    failed = std::move(why);
+    return false;
+}
 
 int slotOf(GGPOPlayerHandle player) {
     for (int i = 0; i < 4; i++)
@@ -139,11 +143,9 @@ private:
 } // namespace
 
 bool NetGame::prepare(Lobby::Room room) {
+    failed.clear();
     // A fighter our creator would refuse never plays, and is never swapped for an empty one.
-    if (const std::string problem = checkRoomFighters(room); !problem.empty()) {
-        std::cerr << "Online: " << problem << "\n";
-        return false;
-    }
+    if (std::string problem = checkRoomFighters(room); !problem.empty()) return fail(std::move(problem));
     std::vector<std::string> remotes;
     for (int i = 0; i < room.player_count && i < 4; i++)
         if (!room.player_data[static_cast<size_t>(i)].remote.empty())
@@ -151,11 +153,14 @@ bool NetGame::prepare(Lobby::Room room) {
     const int port = g::save.getPort();
     std::cout << "Online: reaching the other players\n";
     std::cout.flush();
-    if (!verify_UDP_hole_punch(port, remotes, room.matchKey)) return false;
+    std::string problem;
+    if (!verify_UDP_hole_punch(port, remotes, room.matchKey, &problem)) return fail(std::move(problem));
     // Peers with different data sets would fight different matches without knowing it.
-    if (!compare_move_fingerprints(port, remotes, moveFingerprint(room), room.matchKey)) return false;
+    if (!compare_move_fingerprints(port, remotes, moveFingerprint(room), room.matchKey, &problem))
+        return fail(std::move(problem));
     if (!start(room)) {
         close();
+        if (failed.empty()) failed = "the online session could not start";
         return false;
     }
     return true;
@@ -170,6 +175,7 @@ bool NetGame::start(Lobby::Room room) {
     callbacks.free_buffer = freeBuffer;
     callbacks.advance_frame = advanceFrame;
     callbacks.on_event = onEvent;
+    failed.clear();
 
     if (ggpo_initialize_winsock() != 0) {
         std::cerr << "GGPO: Failed to initialize windows sockets\n";
@@ -177,18 +183,21 @@ bool NetGame::start(Lobby::Room room) {
     }
     if (!roomIsPlayable(room)) {
         std::cerr << "GGPO: The room has no slot of this player\n";
+        failed = "the lobby's room has no place of yours";
         return false;
     }
     const auto port = static_cast<unsigned short>(g::save.getPort());
     if (ggpo_start_session(&ggpo, &callbacks, "Skirmora", room.player_count, InputSize, port) != GGPO_OK) {
         ggpo = nullptr;
         std::cerr << "GGPO: Failed to start session\n";
+        failed = "the match port " + std::to_string(port) + " could not be opened";
         return false;
     }
     // Strangers who learn the peers' addresses must not be able to speak for them.
-    if (KeyedSessions && !room.matchKey.empty() &&
+    if (!room.matchKey.empty() &&
         ggpo_set_match_key(ggpo, room.matchKey.data(), static_cast<int>(room.matchKey.size())) != GGPO_OK) {
         std::cerr << "GGPO: The room's match key is unusable\n";
+        failed = "the room's match key is unusable";
         return false;
     }
     if (const std::optional<NetConditions> conditions = NetConditions::load()) conditions->install(ggpo);
@@ -206,6 +215,7 @@ bool NetGame::start(Lobby::Room room) {
         handle[i] = GGPO_INVALID_HANDLE;
         if (!makePlayer(room, i, player) || ggpo_add_player(ggpo, &player, &handle[i]) != GGPO_OK) {
             std::cerr << "GGPO: Failed to add local player\n";
+            failed = "player " + std::to_string(i + 1) + " has no usable address";
             return false;
         }
     }
@@ -268,7 +278,8 @@ void NetGame::leave() {
 bool NetGame::finished() {
     if (leaving) return sinceLeave.getElapsedTime().asSeconds() > LeaveSeconds;
     if (!running && sinceStart.getElapsedTime().asSeconds() > SynchroniseSeconds) {
-        std::cerr << "GGPO: The peers did not synchronise; leaving the match\n";
+        fail("the other players did not answer the match's handshake in " +
+             std::to_string(static_cast<int>(SynchroniseSeconds)) + " seconds");
         return true;
     }
     // A frame is confirmed for every peer once the session lets this peer run a whole prediction
@@ -283,6 +294,14 @@ bool NetGame::finished() {
         return sinceNotice.getElapsedTime().asSeconds() > NoticeSeconds;
     }
     return false;
+}
+
+bool NetGame::synchronised() {
+    return running;
+}
+
+const std::string& NetGame::failure() {
+    return failed;
 }
 
 bool NetGame::close() {

@@ -29,7 +29,8 @@ public:
     static Game game;
 
     // Checks that every peer of a full room is reachable and has the same move data, then starts
-    // the session; false when a check or the start failed (the session is closed again then).
+    // the session; false when a check or the start failed (the session is closed again then, and
+    // failure() says why).
     static bool prepare(Lobby::Room room);
     static bool start(Lobby::Room room);
     // One frame of the match: this machine's fighters' buttons go to the session, and the match
@@ -61,6 +62,10 @@ public:
     static uint64_t moveFingerprint(const Lobby::Room& room);
     // True once the loop should end: the match ended on a frame every peer agrees on, the peers'
     // matches differ or a peer is gone (after the notice was shown a while), this peer left, or
-    // the peers never synchronised.
+    // the peers never synchronised (a failure then).
     static bool finished();
+    // Every peer answered the session's handshake: the match runs.
+    static bool synchronised();
+    // Why the match could not start, for the player to read; "" while nothing failed.
+    static const std::string& failure();
 };

@@ -33,7 +33,7 @@ struct CheckTag {
 
     CheckTag(const MatchKey& key, const std::vector<std::string>& remotes) {
         if (key.empty()) return;
-        if (!tag.setKey(key.data(), key.size())) std::cerr << "Online: the room's match key is unusable\n";
+        if (!tag.setKey(key.data(), key.size(), DatagramTag::Use::Check)) std::cerr << "Online: the room's match key is unusable\n";
         for (size_t i = 0; i < remotes.size(); i++)
             if (remotes[i] == "localhost") own = static_cast<uint8_t>(i);
     }
@@ -51,6 +51,12 @@ struct CheckTag {
         return tag.verify(reinterpret_cast<const uint8_t*>(data), length, from, own);
     }
 };
+
+// Answers false, keeping why for a caller that asked.
+bool tell(std::string* problem, const std::string& why) {
+    if (problem) *problem = why;
+    return false;
+}
 
 bool isOwnOrEmpty(const std::string& remote) {
     return remote == "localhost" || remote.empty();
@@ -129,7 +135,8 @@ std::optional<udp::Address> parseRemote(const std::string& remote) {
     return address;
 }
 
-bool verify_UDP_hole_punch(int port, std::vector<std::string> remotes, const MatchKey& key) {
+bool verify_UDP_hole_punch(int port, std::vector<std::string> remotes, const MatchKey& key,
+                           std::string* problem) {
     std::vector<bool> reached(remotes.size(), false);
     // Nothing to reach: no socket either, so a room of one sends nothing at all.
     bool anyRemote = false;
@@ -137,7 +144,7 @@ bool verify_UDP_hole_punch(int port, std::vector<std::string> remotes, const Mat
         anyRemote = anyRemote || !isOwnOrEmpty(remote);
     if (!anyRemote) return true;
     const CheckTag check(key, remotes);
-    if (!check.usable(key)) return false;
+    if (!check.usable(key)) return tell(problem, "the room's match key is unusable");
 
     udp::Socket socket = openMatchSocket(port);
     if (!socket.isValid()) std::cerr << "bind: " << socket.lastErrorText() << "\n";
@@ -155,8 +162,9 @@ bool verify_UDP_hole_punch(int port, std::vector<std::string> remotes, const Mat
         reached[i] = punch(socket, remotes[i], *address, check, static_cast<uint8_t>(i));
     }
     socket.close();
-    for (const bool r : reached)
-        if (!r) return false;
+    for (size_t i = 0; i < remotes.size(); i++)
+        if (!reached[i])
+            return tell(problem, "player " + std::to_string(i + 1) + " (" + remotes[i] + ") could not be reached");
     return true;
 }
 
@@ -217,9 +225,9 @@ void receiveFingerprints(udp::Socket& socket, std::vector<PeerFingerprint>& peer
 } // namespace
 
 bool compare_move_fingerprints(int port, const std::vector<std::string>& remotes, uint64_t fingerprint,
-                               const MatchKey& key) {
+                               const MatchKey& key, std::string* problem) {
     const CheckTag check(key, remotes);
-    if (!check.usable(key)) return false;
+    if (!check.usable(key)) return tell(problem, "the room's match key is unusable");
     std::vector<PeerFingerprint> peers;
     for (size_t i = 0; i < remotes.size(); i++) {
         const std::string& remote = remotes[i];
@@ -227,7 +235,7 @@ bool compare_move_fingerprints(int port, const std::vector<std::string>& remotes
         const std::optional<udp::Address> address = parseRemote(remote);
         if (!address) {
             std::cerr << "remote: Invalid address " << remote << "\n";
-            return false;
+            return tell(problem, "player " + std::to_string(i + 1) + " has no address (" + remote + ")");
         }
         peers.push_back({remote, static_cast<uint8_t>(i), *address, std::nullopt, false});
     }
@@ -264,14 +272,15 @@ bool compare_move_fingerprints(int port, const std::vector<std::string>& remotes
 
     bool same = true;
     for (const PeerFingerprint& peer : peers) {
-        if (!peer.fingerprint) {
-            std::cerr << "Online: no move data check from " << peer.remote << "\n";
-            same = false;
-        } else if (*peer.fingerprint != fingerprint) {
-            std::cerr << "Online: the fighters' move data differs from " << peer.remote
-                      << "; both games need the same data set\n";
-            same = false;
-        }
+        std::string why;
+        if (!peer.fingerprint)
+            why = "no move data check from " + peer.remote;
+        else if (*peer.fingerprint != fingerprint)
+            why = "the fighters' move data differs from " + peer.remote + "; both games need the same data set";
+        if (why.empty()) continue;
+        std::cerr << "Online: " << why << "\n";
+        if (same) tell(problem, why);
+        same = false;
     }
     return same;
 }

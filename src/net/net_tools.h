@@ -22,8 +22,10 @@ int pickMatchPort();
 using MatchKey = std::vector<uint8_t>;
 
 // Sends "ECHO" to every remote of the room and waits for a datagram from each, ten attempts half a
-// second apart per remote. "localhost" (this peer) and "" (an empty slot) count as reached.
-bool verify_UDP_hole_punch(int port, std::vector<std::string> remotes, const MatchKey& key = {});
+// second apart per remote. "localhost" (this peer) and "" (an empty slot) count as reached. On
+// failure `problem`, when given, names the first remote not reached.
+bool verify_UDP_hole_punch(int port, std::vector<std::string> remotes, const MatchKey& key = {},
+                           std::string* problem = nullptr);
 
 // "a.b.c.d:port" with four octets and a port in range, or nothing: a remote text from the lobby
 // is never trusted further than that.
@@ -31,6 +33,6 @@ std::optional<udp::Address> parseRemote(const std::string& remote);
 
 // Every peer sends its fingerprint of the room's move data to every remote and waits for theirs.
 // True when each remote answered with the same fingerprint; a differing or missing one is named
-// on standard error.
+// on standard error, and the first of them in `problem` when given.
 bool compare_move_fingerprints(int port, const std::vector<std::string>& remotes, uint64_t fingerprint,
-                               const MatchKey& key = {});
+                               const MatchKey& key = {}, std::string* problem = nullptr);

@@ -1,5 +1,6 @@
 // The lobby browser: lists the service's rooms, joins or creates one, and waits in the room
-// until it is full. Drawn with Dear ImGui inside the game window.
+// until it is full. Drawn with Dear ImGui inside the game window, the status line under it with
+// the game's font.
 #include "ui/lobby_browser.h"
 #include "ui/frame_loop.h"
 
@@ -7,6 +8,7 @@
 #include "services/render_instance.h"
 #include "services/save.h"
 
+#include <SFML/Graphics/Text.hpp>
 #include <SFML/Window/Keyboard.hpp>
 #include <imgui.h>
 
@@ -34,45 +36,11 @@ bool inputText(const char* label, std::string& text, ImGuiInputTextFlags flags =
 
 // Passwords are typed, never shown.
 constexpr ImGuiInputTextFlags Secret = ImGuiInputTextFlags_Password;
+constexpr const char* Busy = "contacting the lobby\u2026";
+constexpr const char* Hint = "Escape: main menu";
 
-// Joins room `code`; on success the room view shows it once the service has described it.
-void enterRoom(Lobby::Room& room, int code, const std::string& password, const Player::Config& config) {
-    if (!Lobby::joinRoom(code, password, config, -1)) return;
-    room.code = code;
-    if (!Lobby::statusRoom(room)) room.code = -1;
-}
-
-void browseView(Lobby::Room& room, std::vector<Lobby::Listing>& rooms, int& format,
-                const Player::Config& config) {
-    if (ImGui::BeginTable("Lobbies", 4)) {
-        ImGui::TableSetupColumn("Code");
-        ImGui::TableSetupColumn("Players");
-        ImGui::TableSetupColumn("Password");
-        ImGui::TableSetupColumn("");
-        ImGui::TableHeadersRow();
-        for (Lobby::Listing& entry : rooms) {
-            const std::string code = std::to_string(entry.code);
-            ImGui::TableNextRow();
-            ImGui::TableSetColumnIndex(0);
-            ImGui::Text("%d", entry.code);
-            ImGui::TableSetColumnIndex(1);
-            ImGui::Text("%d/%d", entry.player_count, entry.player_max);
-            ImGui::TableSetColumnIndex(2);
-            inputText(("##Password" + code).c_str(), entry.password, Secret);
-            ImGui::TableSetColumnIndex(3);
-            // Each row's own password is the one sent, and ids differ by the code.
-            if (ImGui::Button(("Join##" + code).c_str())) enterRoom(room, entry.code, entry.password, config);
-        }
-        ImGui::EndTable();
-    }
-    if (ImGui::Button("Refresh")) rooms = Lobby::fetchRooms();
-    if (ImGui::Button("Create")) {
-        // The join follows even when the create failed (code -1): the service refuses it.
-        const int code = Lobby::createRoom(room.player_max, room.password);
-        enterRoom(room, code, room.password, config);
-    }
-    if (ImGui::Combo("Format", &format, Formats, 2)) room.player_max = (format + 1) * 2;
-    inputText("Password", room.password, Secret);
+std::string roomName(int code) {
+    return "room " + std::to_string(code);
 }
 
 // Escape, or player 1's D, leaves the browser like every other screen. Read through Dear ImGui
@@ -91,14 +59,202 @@ bool backPressed() {
     return g::input.pressed(bindings.index, bindings.button[Button::D]);
 }
 
-void roomView(Lobby::Room& room, int& countdown) {
+// The margins round the Dear ImGui window: what Escape does above it, what is going on under it
+// (made smaller until the longest reason fits).
+void drawStatus(const std::string& line) {
+    const sf::Font* font = g::save.getFont("Anton-Regular");
+    if (font == nullptr) return;
+    g::video.setView(g::video.getDefaultView());
+    const sf::Vector2f size(g::video.getSize());
+    sf::Text hint(Hint, *font, 24);
+    hint.setFillColor(sf::Color(200, 200, 200));
+    hint.setPosition(size.x - 64 - hint.getGlobalBounds().width, 18);
+    g::video.draw(hint);
+    sf::Text text(sf::String::fromUtf8(line.begin(), line.end()), *font, 24);
+    while (text.getCharacterSize() > 12 && text.getGlobalBounds().width > size.x - 128)
+        text.setCharacterSize(text.getCharacterSize() - 2);
+    text.setFillColor(sf::Color(255, 210, 80));
+    text.setPosition(64, size.y - 52);
+    g::video.draw(text);
+}
+} // namespace
+
+Lobby::Browser::Browser(std::string message, int leaveCode) : message(std::move(message)) {
+    if (leaveCode != -1) {
+        send(Step::Leave, leaveRequest(leaveCode));
+        joining_ = leaveCode;
+    } else {
+        send(Step::List, listRequest());
+    }
+}
+
+std::string Lobby::Browser::statusLine() const {
+    if (step_ != Step::None && step_ != Step::Status) return Busy;
+    return message;
+}
+
+void Lobby::Browser::send(Step step, const nlohmann::json& body) {
+    request_.start(serverUrl(), body);
+    step_ = step;
+}
+
+// Takes the answer of a finished request and moves on to what follows it.
+void Lobby::Browser::settle() {
+    if (step_ == Step::None || !request_.poll()) return;
+    const Step finished = step_;
+    step_ = Step::None;
+    const nlohmann::json answer = accepted(request_);
+    switch (finished) {
+    case Step::List:
+        rooms = listedRooms(answer);
+        if (!lastProblem().empty())
+            message = "The rooms could not be listed: " + lastProblem();
+        else if (message.empty() && rooms.empty())
+            message = "No open rooms: create one, or Refresh later.";
+        break;
+    case Step::Create:
+        joining_ = createdRoom(answer);
+        if (joining_ == -1)
+            message = "No room was made: " + lastProblem();
+        else
+            send(Step::Join, joinRequest(joining_, room.password, config, -1));
+        break;
+    case Step::Join:
+        if (answer.is_null()) {
+            message = "The lobby did not let you into " + roomName(joining_) + ": " + lastProblem();
+        } else {
+            room.code = joining_;
+            missedPolls_ = 0;
+            countdown = PollInterval;
+            message = "In " + roomName(room.code) + ": waiting for the other players.";
+            send(Step::Status, statusRequest(room.code));
+        }
+        joining_ = -1;
+        break;
+    case Step::Status:
+        settleStatus(answer);
+        break;
+    case Step::Leave:
+        settleLeave(answer);
+        break;
+    case Step::None:
+        break;
+    }
+}
+
+// A poll that the lobby did not answer counts as missed, and only a few in a row give the room
+// up; the lobby refusing the poll (the room is gone, or no longer ours) gives it up at once.
+void Lobby::Browser::settleStatus(const nlohmann::json& answer) {
+    const int code = room.code;
+    const std::string password = room.password;
+    if (roomStatus(answer, room)) {
+        // The service never carries the password back: the field keeps what was typed.
+        room.password = password;
+        if (missedPolls_ > 0) message = "In " + roomName(code) + ": the lobby answers again.";
+        missedPolls_ = 0;
+        return;
+    }
+    const bool refused = answer.is_null() && request_.answered() && request_.problem().empty();
+    if (!refused) missedPolls_++;
+    if (refused || missedPolls_ >= MissedPollLimit) {
+        message = "Room " + std::to_string(code) + (refused ? " is no longer yours: " : " was given up: ") +
+                  lastProblem();
+        room.code = -1;
+        room.player_count = 0;
+        missedPolls_ = 0;
+        return;
+    }
+    message = "The lobby missed a poll (" + std::to_string(missedPolls_) + " of " +
+              std::to_string(MissedPollLimit) + "), still in " + roomName(code) + ": " + lastProblem();
+}
+
+void Lobby::Browser::settleLeave(const nlohmann::json& answer) {
+    const bool inRoom = room.code != -1;
+    const int code = inRoom ? room.code : joining_;
+    joining_ = -1;
+    // Leaving the screen: asked once is enough, a lobby that did not answer drops silent members.
+    if (closing_) {
+        room.code = -1;
+        return;
+    }
+    if (!inRoom) {
+        // The room of a match that could not start: its reason stays on screen, the list follows.
+        send(Step::List, listRequest());
+        return;
+    }
+    if (answer.is_null()) {
+        message = "Room " + std::to_string(code) + " was not left: " + lastProblem();
+        return;
+    }
+    room.code = -1;
+    room.player_count = 0;
+    message = "Left " + roomName(code) + ".";
+}
+
+// Gives back the room this player is in or entering; the screen ends once the lobby answered.
+void Lobby::Browser::leave() {
+    const int code = room.code != -1 ? room.code : joining_;
+    closing_ = true;
+    if (code == -1) {
+        request_.cancel();
+        step_ = Step::None;
+        return;
+    }
+    joining_ = code;
+    send(Step::Leave, leaveRequest(code));
+}
+
+void Lobby::Browser::browseView() {
+    const bool busy = step_ != Step::None;
+    ImGui::BeginDisabled(busy);
+    if (ImGui::BeginTable("Lobbies", 4)) {
+        ImGui::TableSetupColumn("Code");
+        ImGui::TableSetupColumn("Players");
+        ImGui::TableSetupColumn("Password");
+        ImGui::TableSetupColumn("");
+        ImGui::TableHeadersRow();
+        for (Lobby::Listing& entry : rooms) {
+            const std::string code = std::to_string(entry.code);
+            ImGui::TableNextRow();
+            ImGui::TableSetColumnIndex(0);
+            ImGui::Text("%d", entry.code);
+            ImGui::TableSetColumnIndex(1);
+            ImGui::Text("%d/%d", entry.player_count, entry.player_max);
+            ImGui::TableSetColumnIndex(2);
+            inputText(("##Password" + code).c_str(), entry.password, Secret);
+            ImGui::TableSetColumnIndex(3);
+            // Each row's own password is the one sent, and ids differ by the code.
+            if (ImGui::Button(("Join##" + code).c_str())) {
+                message.clear();
+                joining_ = entry.code;
+                send(Step::Join, joinRequest(entry.code, entry.password, config, -1));
+            }
+        }
+        ImGui::EndTable();
+    }
+    if (ImGui::Button("Refresh")) {
+        message.clear();
+        send(Step::List, listRequest());
+    }
+    if (ImGui::Button("Create")) {
+        message.clear();
+        send(Step::Create, createRequest((format + 1) * 2, room.password));
+    }
+    ImGui::EndDisabled();
+    if (ImGui::Combo("Format", &format, Formats, 2)) room.player_max = (format + 1) * 2;
+    inputText("Password", room.password, Secret);
+}
+
+void Lobby::Browser::roomView() {
     ImGui::Text("Room Code: %d", room.code);
-    if (ImGui::Button("Leave") && Lobby::leaveRoom(room.code)) room.code = -1;
-    // Never reset: the first room view of the screen polls at once, later ones when it runs out.
-    countdown -= 1;
+    ImGui::BeginDisabled(step_ == Step::Leave);
+    if (ImGui::Button("Leave")) send(Step::Leave, leaveRequest(room.code));
+    ImGui::EndDisabled();
+    // Counted only between requests: a slow answer delays the next poll rather than piling them up.
+    if (step_ == Step::None) countdown -= 1;
     if (countdown < 0) {
         countdown = PollInterval;
-        if (!Lobby::statusRoom(room)) room.code = -1;
+        send(Step::Status, statusRequest(room.code));
     }
     if (ImGui::BeginTable("Players", 2)) {
         ImGui::TableSetupColumn("Remote");
@@ -116,25 +272,36 @@ void roomView(Lobby::Room& room, int& countdown) {
         ImGui::EndTable();
     }
 }
-} // namespace
 
 bool Lobby::Browser::frame() {
+    settle();
     const sf::Vector2u size = g::video.getSize();
     ImGui::SetNextWindowPos(ImVec2(64, 64), ImGuiCond_Always, ImVec2(0, 0));
     ImGui::SetNextWindowSize(ImVec2(static_cast<float>(size.x) - 128, static_cast<float>(size.y) - 128),
                              ImGuiCond_Always);
     ImGui::Begin("Browser", &open, 0);
     if (room.code == -1)
-        browseView(room, rooms, format, config);
+        browseView();
     else
-        roomView(room, countdown);
+        roomView();
     ImGui::End();
-    if (backPressed()) open = false;
-    return open && !(room.code != -1 && room.player_count == room.player_max);
+    drawStatus(statusLine());
+    // A second Escape while the lobby is told leaves at once.
+    const bool back = backPressed() || !open;
+    open = true;
+    if (back && closing_) {
+        room.code = -1;
+        return false;
+    }
+    if (back) leave();
+    if (closing_) return step_ != Step::None;
+    return !room.good() || room.code == -1;
 }
 
 Lobby::Room Lobby::Browser::finish() {
-    // Leaving a room that is not full yet gives the place back to the service.
+    request_.cancel();
+    // Leaving a room that is not full yet gives the place back to the service (the window closed
+    // before the screen could say so itself).
     if (room.code != -1 && !room.good()) {
         Lobby::leaveRoom(room.code);
         room.code = -1;
@@ -142,8 +309,8 @@ Lobby::Room Lobby::Browser::finish() {
     return room;
 }
 
-Lobby::Room Lobby::run(Player::Config config) {
-    Browser browser;
+Lobby::Room Lobby::run(Player::Config config, std::string message, int leaveCode) {
+    Browser browser(std::move(message), leaveCode);
     browser.config = std::move(config);
     FrameLoop::run([&browser] { return browser.frame(); });
     return browser.finish();

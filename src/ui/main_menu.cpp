@@ -6,7 +6,6 @@
 #include "services/save.h"
 #include "ui/character_select.h"
 #include "ui/frame_loop.h"
-#include "ui/lobby_browser.h"
 #include "ui/local_game.h"
 #include "ui/net_game_screen.h"
 #include "ui/options.h"
@@ -53,8 +52,7 @@ void MainMenu::netPlay() {
     if (configs.size() != 1) return;
     // Drawn now, when online play needs it, and kept for the lobby and the match.
     if (g::save.port == 0) g::save.port = pickMatchPort();
-    const Lobby::Room room = Lobby::run(configs[0]);
-    if (room.good()) NetGameScreen::run(room);
+    NetGameScreen::play(configs[0]);
 }
 
 int MainMenu::frame() {

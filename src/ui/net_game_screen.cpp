@@ -5,12 +5,14 @@
 #include "services/render_instance.h"
 #include "services/save.h"
 #include "ui/frame_loop.h"
+#include "ui/lobby_browser.h"
 #include "ui/local_game_pause.h"
 
 #include <SFML/Graphics/RectangleShape.hpp>
 #include <SFML/Graphics/Text.hpp>
 #include <SFML/Window/Keyboard.hpp>
 
+#include <cctype>
 #include <optional>
 #include <string>
 
@@ -25,7 +27,7 @@ void drawNotice(const std::string& line) {
     band.setPosition(0, 24);
     band.setFillColor(sf::Color(16, 16, 16, 220));
     g::video.draw(band);
-    sf::Text text(line, *font, 32);
+    sf::Text text(sf::String::fromUtf8(line.begin(), line.end()), *font, 32);
     text.setFillColor(sf::Color(255, 210, 80));
     text.setOutlineColor(sf::Color::Black);
     text.setOutlineThickness(1);
@@ -33,10 +35,34 @@ void drawNotice(const std::string& line) {
     text.setPosition((width - bounds.width) / 2 - bounds.left, 24 + (56 - bounds.height) / 2 - bounds.top);
     g::video.draw(text);
 }
+
+// The checks before the match hold the game for a few seconds: the window says what it waits for.
+void showChecking() {
+    g::video.clear();
+    drawNotice("Reaching the other players\u2026");
+    g::video.display();
+}
 } // namespace
 
-bool NetGameScreen::run(Lobby::Room room) {
-    if (!NetGame::prepare(room)) return false;
+void NetGameScreen::play(const Player::Config& config) {
+    std::string why;
+    int failedRoom = -1;
+    while (g::video.isOpen()) {
+        // The reason reads on from the sentence that introduces it.
+        if (!why.empty() && std::isupper(static_cast<unsigned char>(why[0])) && why.size() > 1 &&
+            std::islower(static_cast<unsigned char>(why[1])))
+            why[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(why[0])));
+        const Lobby::Room room = Lobby::run(config, why.empty() ? "" : "The match could not start: " + why, failedRoom);
+        if (!room.good()) return;
+        why = run(room);
+        if (why.empty()) return;
+        failedRoom = room.code;
+    }
+}
+
+std::string NetGameScreen::run(Lobby::Room room) {
+    showChecking();
+    if (!NetGame::prepare(room)) return NetGame::failure();
     std::optional<PauseOverlay> menu;
     const bool open = FrameLoop::run([&] {
         // The match never pauses online: the menu only takes this player's buttons off the fighter.
@@ -57,7 +83,8 @@ bool NetGameScreen::run(Lobby::Room room) {
         // Once a peer is gone or the matches differ, the match stands still under the notice.
         if (!NetGame::watch.over()) NetGame::step(!menu);
         NetGame::game.draw();
-        drawNotice(NetGame::watch.notice());
+        const std::string notice = NetGame::watch.notice();
+        drawNotice(!notice.empty() || NetGame::synchronised() ? notice : "Waiting for the other players\u2026");
         if (menu) menu->draw();
         if (NetGame::finished()) return false;
         // The session's sends and receives run until the next frame is due.
@@ -73,5 +100,5 @@ bool NetGameScreen::run(Lobby::Room room) {
         }
     }
     NetGame::close();
-    return true;
+    return NetGame::failure();
 }

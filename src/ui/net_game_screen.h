@@ -1,9 +1,16 @@
 #pragma once
-// The online match screen: the frame loop around the session driver of a full lobby room.
+// Online play: the lobby browser, then the match screen of the full room, which is the frame
+// loop around the session driver. A match that cannot start says why and takes the player back
+// to the browser.
 
 #include "net/lobby.h"
 
+#include <string>
+
 namespace NetGameScreen {
-// Plays one online match; false when a check or the session start failed.
-bool run(Lobby::Room room);
+// From the lobby browser to a played match, or back to the main menu when the player leaves the
+// browser.
+void play(const Player::Config& config);
+// Plays one online match; "" once it was played, otherwise why it could not start.
+std::string run(Lobby::Room room);
 } // namespace NetGameScreen

@@ -252,8 +252,9 @@ TEST_F(PointsTest, OnlyKnownAttacksInCustomSlotsCost) {
     config.moves[Move::Custom11] = "ptAirSuper";
     EXPECT_EQ(config.calculatePoints(g::save.animationSource), 2 + 3 + 0 + 4);
 }
-// Standing still writes a neutral digit and a bar every frame, and holding a direction writes it
-// once: a motion is priced by what the player must enter, so padding buys nothing.
+// Standing still writes a neutral digit and a bar every frame, holding a direction writes it once and
+// a press writes every held button with it: a motion is priced by what the player must do, so
+// padding buys nothing.
 TEST_F(PointsTest, PaddingAMotionDoesNotCheapenTheMove) {
     struct Case {
         const char* motion;
@@ -266,14 +267,19 @@ TEST_F(PointsTest, PaddingAMotionDoesNotCheapenTheMove) {
         {"236236C", 7},
         {"41236D", 6},
         {"63214C", 6},
-        {"A+B", 2},
-        {"2A+B+C+D+P", 6},
+        {"A+B", 1},
+        {"BA", 2},
+        {"2A+B+C+D+P", 2},
         {"5555555555555555555555555555555555555A", 1},
         {"2|||||||||||||||||||||||||||||||||||A", 2},
         {"2222222222222222222222222222222222236A", 4},
         {"2525252525252525252525252525252525A", 2},
         {"26262626", 8},
         {"6A6B", 4},
+        {"AAAA", 4},
+        {"ABCDPABCDPABCDPABCDPABCDPABCDPABCDPABCDP", 8},
+        {"2A+B2A+B2A+B", 6},
+        {"A|A5A", 3},
         {"xyz?!+|", 0},
         {"a", 0},
     };
@@ -287,6 +293,13 @@ TEST_F(PointsTest, PaddingAMotionDoesNotCheapenTheMove) {
     EXPECT_EQ(priceOfMotion("ptSuper", std::string(36, '|') + "C"), 4);
     EXPECT_EQ(priceOfMotion("ptSpecial", std::string(30, '2') + "36A"), 2);
     EXPECT_EQ(priceOfMotion("ptNormal", "5555555A"), 1);
+    // A press writes every held button with it: forty letters that eight presses with all five
+    // buttons held enter priced the super at nothing; what they cost is eight presses.
+    std::string fiveHeld;
+    for (int i = 0; i < 8; i++)
+        fiveHeld += "ABCDP";
+    EXPECT_EQ(priceOfMotion("ptSuper", fiveHeld), 1);
+    EXPECT_EQ(priceOfMotion("ptSuper", "A+B+C+D+P"), 4);
 }
 } // namespace
 

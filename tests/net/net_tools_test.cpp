@@ -270,7 +270,7 @@ TEST(MatchKeyChecksTest, OnlyDatagramsWithTheRoomsTagCount) {
         // A peer that tags its "ECHO" with the room's key as entry 1 for entry 0 is reached.
         const int port = freePort(), peerPort = freePort();
         rollback::DatagramTag tag;
-        ASSERT_TRUE(tag.setKey(key.data(), key.size()));
+        ASSERT_TRUE(tag.setKey(key.data(), key.size(), rollback::DatagramTag::Use::Check));
         uint8_t echo[4 + rollback::DatagramTag::Bytes] = {'E', 'C', 'H', 'O'};
         ASSERT_EQ(tag.sign(echo, 4, sizeof echo, 1, 0), static_cast<int>(sizeof echo));
         Impostor peer(peerPort, port, std::string(reinterpret_cast<const char*>(echo), sizeof echo));

@@ -18,9 +18,10 @@ DatagramTag::~DatagramTag() {
     EVP_MAC_CTX_free(context(context_));
 }
 
-bool DatagramTag::setKey(const uint8_t* key, size_t length) {
+bool DatagramTag::setKey(const uint8_t* key, size_t length, Use use) {
     EVP_MAC_CTX_free(context(context_));
     context_ = nullptr;
+    use_ = use;
     if (!key || length < MinKeyBytes || length > MaxKeyBytes) return false;
     EVP_MAC* mac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
     if (!mac) return false;
@@ -42,7 +43,7 @@ bool DatagramTag::compute(const uint8_t* data, int length, uint8_t from, uint8_t
                           uint8_t out[Bytes]) const {
     EVP_MAC_CTX* mac = context(context_);
     // A null key restarts the MAC with the key it already holds: no key schedule per datagram.
-    const uint8_t ends[2] = {from, to};
+    const uint8_t ends[3] = {static_cast<uint8_t>(use_), from, to};
     unsigned char full[EVP_MAX_MD_SIZE];
     size_t fullLength = 0;
     if (EVP_MAC_init(mac, nullptr, 0, nullptr) != 1 || EVP_MAC_update(mac, ends, sizeof ends) != 1 ||

@@ -1,9 +1,10 @@
 #pragma once
 // Authentication of match datagrams with a key every peer of the room received from the lobby:
-// each datagram ends with a truncated HMAC-SHA256 of its bytes, bound to the sender's and the
-// receiver's player numbers, so that a datagram sniffed on one link and replayed on another, or
-// reflected back to its sender, does not authenticate either. Without a key nothing is added and
-// everything passes, as before keys existed.
+// each datagram ends with a truncated HMAC-SHA256 of its bytes, bound to what it is for (the
+// session, or the checks before it) and to the sender's and the receiver's player numbers, so that
+// a datagram sniffed on one link and replayed on another, reflected back to its sender, or sent by
+// a check still running while the other peer's session has started, does not authenticate. Without
+// a key nothing is added and everything passes, as before keys existed.
 
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +20,9 @@ public:
     // Players of the reachability check and the data comparison, which run before the session
     // and know no player numbers: both ends use this one.
     static constexpr uint8_t AnyPlayer = 0xFF;
+    // What the datagrams of one key are for. The checks and the session use the same port and the
+    // same player numbers: a check's datagram that reaches a started session must not pass there.
+    enum class Use : uint8_t { Session = 'S', Check = 'C' };
 
     DatagramTag() = default;
     ~DatagramTag();
@@ -27,7 +31,7 @@ public:
 
     // False (and no key) for a length outside MinKeyBytes..MaxKeyBytes or when the crypto library
     // refuses.
-    bool setKey(const uint8_t* key, size_t length);
+    bool setKey(const uint8_t* key, size_t length, Use use = Use::Session);
     bool active() const { return context_ != nullptr; }
 
     // Appends the tag of data[0..length) to data, which must hold `capacity` bytes; answers the
@@ -39,6 +43,7 @@ public:
 
 private:
     void* context_ = nullptr; // EVP_MAC_CTX keyed once; each datagram re-starts it
+    Use use_ = Use::Session;
     bool compute(const uint8_t* data, int length, uint8_t from, uint8_t to, uint8_t out[Bytes]) const;
 };
 

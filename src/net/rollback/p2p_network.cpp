@@ -18,19 +18,24 @@ constexpr uint16_t NoEcho = 0xFFFF;
 constexpr int CounterBytes = 4;
 constexpr uint32_t ReplayWindow = 64;
 
-bool freshCounter(Peer& peer, uint32_t counter) {
+bool freshCounter(const Peer& peer, uint32_t counter) {
     if (counter == 0) return false;
+    if (counter > peer.highestCounter) return true;
+    const uint32_t back = peer.highestCounter - counter;
+    return back < ReplayWindow && !(peer.counterWindow >> back & 1u);
+}
+
+// Only for a datagram that was read whole: one that authenticates but is no message must not
+// move the window, or a stray high count would make every later datagram look replayed.
+void markCounter(Peer& peer, uint32_t counter) {
     if (counter > peer.highestCounter) {
         const uint32_t shift = counter - peer.highestCounter;
         peer.counterWindow = shift >= ReplayWindow ? 0 : peer.counterWindow << shift;
         peer.counterWindow |= 1;
         peer.highestCounter = counter;
-        return true;
+        return;
     }
-    const uint32_t back = peer.highestCounter - counter;
-    if (back >= ReplayWindow || (peer.counterWindow >> back & 1u)) return false;
-    peer.counterWindow |= uint64_t(1) << back;
-    return true;
+    peer.counterWindow |= uint64_t(1) << (peer.highestCounter - counter);
 }
 
 uint32_t nonce() {
@@ -60,6 +65,7 @@ void P2PSession::receive(const uint8_t* data, int length, uint32_t ip, uint16_t 
     }
     // With a key, nothing of a datagram is read before its tag is found right: a forger who knows
     // the peer's address and magic still cannot make the session learn or believe anything.
+    uint32_t counter = 0;
     if (tag_.active()) {
         length = localPlayer_ < 0 ? -1
                                   : tag_.verify(data, length, static_cast<uint8_t>(peer->player),
@@ -70,8 +76,8 @@ void P2PSession::receive(const uint8_t* data, int length, uint32_t ip, uint16_t 
         }
         length -= CounterBytes;
         const uint8_t* c = data + length;
-        if (!freshCounter(*peer, uint32_t(c[0]) | uint32_t(c[1]) << 8 | uint32_t(c[2]) << 16 |
-                                     uint32_t(c[3]) << 24)) {
+        counter = uint32_t(c[0]) | uint32_t(c[1]) << 8 | uint32_t(c[2]) << 16 | uint32_t(c[3]) << 24;
+        if (!freshCounter(*peer, counter)) {
             datagramsDropped_++;
             return;
         }
@@ -84,6 +90,7 @@ void P2PSession::receive(const uint8_t* data, int length, uint32_t ip, uint16_t 
         datagramsDropped_++;
         return;
     }
+    if (tag_.active()) markCounter(*peer, counter);
     peer->remoteMagic = message.magic;
     peer->bytesReceived += static_cast<uint64_t>(length + UdpIpHeaderBytes);
     peer->lastReceivedMs = now();

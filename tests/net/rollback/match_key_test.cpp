@@ -243,6 +243,38 @@ TEST(RollbackMatchKey, TheSessionNumberIsLearntOnlyFromAuthenticatedDatagrams) {
     }
 }
 
+// The checks before a match send their datagrams on the match port with the room's key, and the
+// faster peer's session may already listen there. Such a datagram must not authenticate in the
+// session; and one that does but is no message (its last bytes read as a huge count) must not
+// move the replay window, or every later datagram of the peer looks replayed and the match is lost.
+TEST(RollbackMatchKey, AnAuthenticDatagramThatIsNoMessageMovesNothing) {
+    MatchOptions options;
+    options.link.latencyMs = 20;
+    options.matchKey = keyOf(12);
+    Match match(options);
+    ASSERT_TRUE(match.runUntil(120));
+    const auto tagged = [&](rollback::DatagramTag::Use use) {
+        rollback::DatagramTag tag;
+        EXPECT_TRUE(tag.setKey(options.matchKey.data(), options.matchKey.size(), use));
+        const std::string text = "SKFP000000000000002a1"; // a data check's answer
+        std::vector<uint8_t> datagram(text.begin(), text.end());
+        datagram.resize(text.size() + rollback::DatagramTag::Bytes);
+        const int length = tag.sign(datagram.data(), static_cast<int>(text.size()),
+                                    static_cast<int>(datagram.size()), 1, 0);
+        EXPECT_EQ(length, static_cast<int>(datagram.size()));
+        return datagram;
+    };
+    for (const auto use : {rollback::DatagramTag::Use::Check, rollback::DatagramTag::Use::Session}) {
+        match.network.inject(match.peers[1]->address, match.peers[0]->address, tagged(use));
+        match.runFor(5);
+    }
+    ASSERT_TRUE(match.runUntil(600));
+    EXPECT_EQ(disconnects(match), 0);
+    EXPECT_EQ(forgedCount(match, 0), 1) << "the check's datagram";
+    EXPECT_TRUE(match.agreesWithReference());
+    EXPECT_TRUE(match.closeCleanly());
+}
+
 // Peers must hold the same key: a peer with another room's key, or with none, is never heard.
 TEST(RollbackMatchKey, PeersWithDifferentKeysNeverSynchronise) {
     struct Case {
