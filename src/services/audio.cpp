@@ -17,7 +17,7 @@ sf::Sound* AudioManager::playSound(sf::SoundBuffer* buffer, bool randomPitch) {
         std::fputs("Invalid sound buffer provided\n", stderr);
         return nullptr;
     }
-    if (!firstHearing(buffer)) return nullptr;
+    if (muted || !firstHearing(buffer)) return nullptr;
     const int index = getFreeSound();
     if (index < 0) {
         // Playing sounds are never cut short for a new one.
@@ -36,7 +36,7 @@ sf::Sound* AudioManager::playSound(sf::SoundBuffer* buffer, bool randomPitch) {
 }
 
 sf::Sound* AudioManager::playMusic(sf::SoundBuffer* buffer) {
-    if (!buffer) return nullptr;
+    if (!buffer || muted) return nullptr;
     // A frame simulated again keeps the track it started, even if it would pick another now.
     if (!firstHearing(&music)) return &music;
     // Setting the buffer stops the track that was playing.

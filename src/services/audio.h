@@ -30,6 +30,10 @@ public:
     // The master volume (0 to 100) over the music and every voice.
     void setVolume(float volume);
     float getVolume() const { return volume; }
+    // While muted, starting a sound or the music does nothing: a replay rewound or stepped frame
+    // by frame runs the match's steps without their sounds. Voices already playing go on.
+    void setMuted(bool mute) { muted = mute; }
+    bool isMuted() const { return muted; }
 
     // Brackets one simulated step of match frame `frame` (any increasing count of the match).
     void beginFrame(int64_t frame);
@@ -47,6 +51,7 @@ private:
     FrameSounds* current = nullptr;
 
     float volume = 100;
+    bool muted = false;
 
     // False when the frame being simulated already started this buffer as often as it asks now.
     bool firstHearing(const void* key);
