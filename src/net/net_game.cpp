@@ -1,6 +1,7 @@
 #include "net/net_game.h"
 
 #include "fight/move_fingerprint.h"
+#include "fight/replay_recorder.h"
 #include "input/input_interpreter.h"
 #include "input/seat_input.h"
 #include "net/net_conditions.h"
@@ -14,6 +15,7 @@
 #include <SFML/System/Clock.hpp>
 #include <SFML/System/Sleep.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -61,6 +63,8 @@ bool leaving = false;
 sf::Clock sinceLeave;
 bool noticed = false; // the match is over for a reason the screen shows
 sf::Clock sinceNotice;
+// Confirmed frames only reach the file: see close.
+ReplayRecorder recorder;
 
 int slotOf(GGPOPlayerHandle player) {
     for (int i = 0; i < 4; i++)
@@ -168,6 +172,7 @@ bool NetGame::start(Lobby::Room room) {
     leaving = false;
     noticed = false;
     sinceStart.restart();
+    recorder.start(game, Replay::Online);
     return true;
 }
 
@@ -234,6 +239,10 @@ bool NetGame::finished() {
 }
 
 bool NetGame::close() {
+    // Every peer has confirmed the frames up to the match's end, or, when it did not end, all
+    // but the last prediction window: later frames may still hold guessed inputs.
+    recorder.keep(doneFrame >= 0 ? doneFrame : std::max<int64_t>(0, frameCount - GGPO_MAX_PREDICTION_FRAMES));
+    recorder.save(game);
     if (ggpo != nullptr) {
         ggpo_close_session(ggpo);
         ggpo = nullptr;
@@ -258,7 +267,7 @@ bool NetGame::advanceFrame(int) {
         if ((words[i] & LeaveBit) != 0 && game.players[i].seat < 0) watch.left(i);
         game.players[i].input = Button::Flag::fromWord(words[i] & ~LeaveBit);
     }
-    game.advanceFrame();
+    recorder.advance(game, frameCount);
     g::audio.endFrame();
     g::audio.setVolume(100);
     frameCount += 1;
