@@ -10,6 +10,7 @@
 #include "ui/local_game.h"
 #include "ui/net_game_screen.h"
 #include "ui/options.h"
+#include "ui/replay_list.h"
 #include "ui/versus_cpu.h"
 
 #include <random>
@@ -39,6 +40,7 @@ const std::vector<Menu::Option> MainMenu::menuOptions = {
     Menu::Option(Local2P, "Local 2P Fight", Font),
     Menu::Option(Local4P, "Local 4P Fight", Font),
     Menu::Option(VersusCpu, "Versus CPU", Font),
+    Menu::Option(Replays, "Replays", Font),
     Menu::Option(Settings, "Options", Font),
     Menu::Option(Exit, "Exit", Font),
 };
@@ -78,6 +80,9 @@ void MainMenu::act(int id) {
         break;
     case NetPlay:
         netPlay();
+        break;
+    case Replays:
+        ReplayList::run();
         break;
     case Settings:
         Options::run();

@@ -50,7 +50,7 @@ inline int countPixels(const sf::Image& image, unsigned left, unsigned top, unsi
 // The main menu's highlighted row (yellow text in 30-pixel rows from the top), or -1.
 inline int highlightedRow(const sf::Image& image) {
     int best = -1, most = 40;
-    for (int row = 0; row < 6; row++) {
+    for (int row = 0; row < 7; row++) {
         const int count = countPixels(image, 0, static_cast<unsigned>(row * 30 + 3), image.getSize().x,
                                       static_cast<unsigned>(row * 30 + 27), yellow);
         if (count > most) {

@@ -59,8 +59,8 @@ protected:
 TEST_F(Menus, ExitEndsTheProgramWithStatusZero) {
     startGame();
     ASSERT_TRUE(menuOn("menu", 0));
-    // "Exit" is the sixth row.
-    click(640, 5 * 30 + 15);
+    // "Exit" is the seventh row.
+    click(640, 6 * 30 + 15);
     EXPECT_EQ(exitStatus(30s), 0);
 }
 
@@ -104,7 +104,7 @@ TEST_F(Menus, FourPlayersWithKeyboardSeatsConfirmAndATagMatchStarts) {
 TEST_F(Menus, VideoSettingsApplyRecreatesTheWindowAndBackWritesNothing) {
     startGame();
     ASSERT_TRUE(menuOn("menu", 0));
-    chooseFromMenu(4, "options");
+    chooseFromMenu(5, "options");
     std::this_thread::sleep_for(500ms);
     screenshot("options");
     tap({"j"}); // "Video Settings"
@@ -136,7 +136,7 @@ TEST_F(Menus, VideoSettingsApplyRecreatesTheWindowAndBackWritesNothing) {
     EXPECT_EQ(readFile(root / "save/video.json"), expected);
 
     tap({"Escape", "Escape"});
-    EXPECT_TRUE(menuOn("menu_after_options", 4));
+    EXPECT_TRUE(menuOn("menu_after_options", 5));
     ASSERT_TRUE(requestClose());
     EXPECT_EQ(exitStatus(30s), 0);
 }
@@ -144,7 +144,7 @@ TEST_F(Menus, VideoSettingsApplyRecreatesTheWindowAndBackWritesNothing) {
 TEST_F(Menus, ControllerSettingsRebindSeatZerosAToK) {
     startGame();
     ASSERT_TRUE(menuOn("menu", 0));
-    chooseFromMenu(4, "options");
+    chooseFromMenu(5, "options");
     tap({"s", "j"}); // "Controller Settings"
     std::this_thread::sleep_for(500ms);
     screenshot("controllers");
