@@ -119,8 +119,10 @@ std::optional<std::string> inflateAll(std::string_view packed, std::size_t limit
         stream.avail_out = sizeof chunk;
         status = inflate(&stream, Z_NO_FLUSH);
         const std::size_t produced = sizeof chunk - stream.avail_out;
-        if (out.size() + produced > limit) status = Z_MEM_ERROR;
-        else out.append(chunk, produced);
+        if (out.size() + produced > limit)
+            status = Z_MEM_ERROR;
+        else
+            out.append(chunk, produced);
         if (status == Z_BUF_ERROR && stream.avail_in == 0) break; // cut short
     }
     // Bytes after the stream's end are not part of any replay we write.
@@ -219,8 +221,9 @@ bool Replay::loadFromDocument(std::string_view source, std::string& problem) {
 
     const auto fighters = document.find("fighters");
     const auto runs = document.find("inputs");
-    if (fighters == document.end() || !fighters->is_array() || (fighters->size() != 2 && fighters->size() != MaxFighters) ||
-        runs == document.end() || !runs->is_array() || runs->size() != fighters->size()) {
+    if (fighters == document.end() || !fighters->is_array() ||
+        (fighters->size() != 2 && fighters->size() != MaxFighters) || runs == document.end() ||
+        !runs->is_array() || runs->size() != fighters->size()) {
         problem = "the replay must have two or four fighters, each with its inputs";
         return false;
     }

@@ -68,7 +68,9 @@ std::filesystem::path ReplayRecorder::save(const Game& game) {
     if (path.empty()) return path;
     // The match stands where its last recorded step left it unless frames were dropped since.
     std::printf("Replay: saved %s, %lld frames", path.c_str(), static_cast<long long>(replay.frames()));
-    if (stepped == replay.frames()) std::printf(", final checksum %016llx", static_cast<unsigned long long>(snapshotChecksum(game.saveState())));
+    if (stepped == replay.frames())
+        std::printf(", final checksum %016llx",
+                    static_cast<unsigned long long>(snapshotChecksum(game.saveState())));
     std::printf("\n");
     std::fflush(stdout);
     return path;

@@ -69,7 +69,8 @@ std::vector<ReplayList::Entry> ReplayList::load() {
     for (const std::filesystem::path& path : ReplayFolder::list()) {
         Entry entry;
         entry.path = path;
-        if (entry.replay.loadFromFile(path.string(), entry.problem)) entry.movesChanged = movesChanged(entry.replay);
+        if (entry.replay.loadFromFile(path.string(), entry.problem))
+            entry.movesChanged = movesChanged(entry.replay);
         entries.push_back(std::move(entry));
     }
     return entries;
@@ -146,7 +147,9 @@ void ReplayList::run() {
             } else if (row < entries.size() && result == Menu::Chosen) {
                 status = watch(entries[row]);
             }
-            const std::string note = entries.empty() ? Empty : row < entries.size() ? noteOn(entries[row]) : "";
+            const std::string note = entries.empty()        ? Empty
+                                     : row < entries.size() ? noteOn(entries[row])
+                                                            : "";
             Menu::renderText(note, Font, sf::Color(255, 210, 80), Rectangle{32, h - 116, w - 64, 36}, 0);
             Menu::renderText(status, Font, sf::Color::White, Rectangle{32, h - 80, w - 64, 36}, 0);
             Menu::renderText(Help, Font, sf::Color(200, 200, 200), Rectangle{32, h - 44, w - 64, 36}, 0);

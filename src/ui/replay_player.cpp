@@ -17,8 +17,8 @@ namespace {
 constexpr int Keyboard = ControllerSlot::Keyboard;
 constexpr int Interval = Replay::ChecksumInterval;
 const char* const Font = "Anton-Regular";
-const char* const Help =
-    "Space pause   Left/Right step (hold Left to rewind)   Up/Down speed   PgUp/PgDn round   Home start   Esc back";
+const char* const Help = "Space pause   Left/Right step (hold Left to rewind)   Up/Down speed   PgUp/PgDn "
+                         "round   Home start   Esc back";
 
 bool key(sf::Keyboard::Key k) {
     return g::input.pressed(Keyboard, k);
@@ -53,10 +53,13 @@ template <class Steps> void silently(Steps steps) {
 } // namespace
 
 bool ReplayPlayer::open(const Replay& replay, std::string& problem) {
-    if (!playback.start(replay, problem)) return false;
+    bool started = false;
     keyframes.clear();
     rounds = {0};
     silently([&] {
+        // Setting the match up calls the round and starts the music: not while preparing.
+        started = playback.start(replay, problem);
+        if (!started) return;
         keepKeyframe();
         int32_t round = playback.game().state.round;
         while (playback.step()) {
@@ -67,6 +70,7 @@ bool ReplayPlayer::open(const Replay& replay, std::string& problem) {
             }
         }
     });
+    if (!started) return false;
     end = playback.mismatch ? playback.mismatch->frame : playback.frames();
     while (!rounds.empty() && rounds.back() > end)
         rounds.pop_back();
@@ -107,11 +111,13 @@ void ReplayPlayer::play() {
         playback.step();
     if (frame() < end) return;
     paused = true;
-    std::printf("Replay: end of replay at frame %lld, final checksum %016llx\n", static_cast<long long>(frame()),
+    std::printf("Replay: end of replay at frame %lld, final checksum %016llx\n",
+                static_cast<long long>(frame()),
                 static_cast<unsigned long long>(snapshotChecksum(game().saveState())));
     std::fflush(stdout);
-    status = playback.mismatch ? playback.mismatch->text()
-                               : "End of replay: " + outcome(game().state.matchOver ? game().matchWinner() : -1);
+    status = playback.mismatch
+                 ? playback.mismatch->text()
+                 : "End of replay: " + outcome(game().state.matchOver ? game().matchWinner() : -1);
 }
 
 void ReplayPlayer::jumpRound(int direction) {
@@ -166,8 +172,8 @@ void ReplayPlayer::draw() const {
     g::video.draw(band);
     band.setPosition(0, h - 40);
     g::video.draw(band);
-    const std::string where = "Replay   Round " + std::to_string(game().state.round) + "   " + clock(frame()) +
-                              " / " + clock(end) + "   " + std::to_string(speed) + "x" +
+    const std::string where = "Replay   Round " + std::to_string(game().state.round) + "   " +
+                              clock(frame()) + " / " + clock(end) + "   " + std::to_string(speed) + "x" +
                               (paused ? "   Paused" : "") + "   " + status;
     const sf::Color notice = playback.mismatch ? sf::Color(255, 210, 80) : sf::Color::White;
     Menu::renderText(where, Font, notice, Rectangle{16, h - 80, w - 32, 40}, 2);
