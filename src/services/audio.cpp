@@ -13,11 +13,12 @@ int AudioManager::getFreeSound() const {
 }
 
 sf::Sound* AudioManager::playSound(sf::SoundBuffer* buffer, bool randomPitch) {
+    if (muted) return nullptr;
     if (!buffer) {
         std::fputs("Invalid sound buffer provided\n", stderr);
         return nullptr;
     }
-    if (muted || !firstHearing(buffer)) return nullptr;
+    if (!firstHearing(buffer)) return nullptr;
     const int index = getFreeSound();
     if (index < 0) {
         // Playing sounds are never cut short for a new one.

@@ -40,7 +40,7 @@ std::string clock(int64_t frames) {
 
 std::string outcome(int winner) {
     if (winner == 0 || winner == 1) return "team " + std::to_string(winner + 1) + " won";
-    return winner == Game::Draw ? "a draw" : "left before its end";
+    return winner == Game::Draw ? "a draw" : "the match was left before its end";
 }
 
 // Runs `steps` without a sound, whatever the audio was doing.

@@ -88,7 +88,7 @@ TEST_F(ReplayPlayerTest, PlayStopsAtTheEndAndSaysHowTheMatchEnded) {
     player.play();
     EXPECT_EQ(player.frame(), 130);
     EXPECT_TRUE(player.paused);
-    EXPECT_EQ(player.status, "End of replay: left before its end");
+    EXPECT_EQ(player.status, "End of replay: the match was left before its end");
 }
 
 TEST_F(ReplayPlayerTest, AReplayThatNoLongerMatchesPlaysOnlyWhatItsChecksumsVouchFor) {
