@@ -172,11 +172,17 @@ void ReplayPlayer::draw() const {
     g::video.draw(band);
     band.setPosition(0, h - 40);
     g::video.draw(band);
+    // A replay that stopped matching keeps saying so, whatever else happens.
+    if (playback.mismatch) {
+        band.setPosition(0, h - 120);
+        g::video.draw(band);
+        Menu::renderText(playback.mismatch->text(), Font, sf::Color(255, 210, 80),
+                         Rectangle{16, h - 120, w - 32, 40}, 2);
+    }
     const std::string where = "Replay   Round " + std::to_string(game().state.round) + "   " +
                               clock(frame()) + " / " + clock(end) + "   " + std::to_string(speed) + "x" +
                               (paused ? "   Paused" : "") + "   " + status;
-    const sf::Color notice = playback.mismatch ? sf::Color(255, 210, 80) : sf::Color::White;
-    Menu::renderText(where, Font, notice, Rectangle{16, h - 80, w - 32, 40}, 2);
+    Menu::renderText(where, Font, sf::Color::White, Rectangle{16, h - 80, w - 32, 40}, 2);
     Menu::renderText(Help, Font, sf::Color(200, 200, 200), Rectangle{16, h - 40, w - 32, 40}, 2);
 }
 
