@@ -157,7 +157,7 @@ TEST_F(Menus, ControllerSettingsRebindSeatZerosAToK) {
     EXPECT_GT(changed, 50);
 
     tap({"Escape", "Escape"});
-    EXPECT_TRUE(menuOn("menu_after_options", 4));
+    EXPECT_TRUE(menuOn("menu_after_options", 5));
     tap({"s", "j"}); // "Exit"
     EXPECT_EQ(exitStatus(30s), 0);
 }
