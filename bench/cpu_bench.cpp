@@ -4,52 +4,20 @@
 // step between them is not. Budget: 20 us a frame, so a training dummy or a CPU partner never
 // costs a frame.
 
-#include "services/save.h"
 #include "fight/cpu_opponent.h"
 #include "fight/game_state.h"
+#include "services/save.h"
+#include "support/shipped_fighters.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
-#include <string>
 #include <vector>
 
-#include <stdlib.h>
-
 namespace {
-namespace fs = std::filesystem;
-
-// The shipped fighters, their moves loaded into the store by path from a scratch folder whose
-// data/ is the assembled data set (the store opens nothing outside data/).
-const std::vector<Player::Config>& shippedFighters() {
-    static const std::vector<Player::Config> fighters = [] {
-        const fs::path runtime = fs::path(SKIRMORA_SOURCE_DIR) / "runtime";
-        std::string scratch = (fs::temp_directory_path() / "skirmora-bench-XXXXXX").string();
-        if (!::mkdtemp(scratch.data())) std::abort();
-        const fs::path previous = fs::current_path();
-        fs::create_directory_symlink(runtime / "data", fs::path(scratch) / "data");
-        fs::current_path(scratch);
-        for (const auto& entry : fs::directory_iterator("data/moves"))
-            g::save.getAnimation(entry.path());
-        fs::current_path(previous);
-        fs::remove_all(scratch);
-        std::vector<Player::Config> all;
-        for (int i = 0; fs::exists(runtime / "fighters" / ("player" + std::to_string(i) + ".json")); i++) {
-            all.emplace_back();
-            all.back().loadFromFile(
-                (runtime / "fighters" / ("player" + std::to_string(i) + ".json")).string());
-        }
-        if (all.size() < 4) std::abort(); // the data set is not assembled
-        return all;
-    }();
-    return fighters;
-}
-
 void BM_CpuThinkFourFighters(benchmark::State& state) {
-    const std::vector<Player::Config>& configs = shippedFighters();
+    const std::vector<Player::Config>& configs = bench::shippedFighters();
     auto game = std::make_unique<Game>();
     for (int i = 0; i < 4; i++)
         game->players[i].setConfig(configs[static_cast<size_t>(i) % configs.size()]);

@@ -8,6 +8,7 @@
 #include "app/services.h"
 #include "fight/game_state.h"
 #include "services/save.h"
+#include "support/shipped_fighters.h"
 #include "support/sim_moves.h"
 
 #include <benchmark/benchmark.h>
@@ -16,12 +17,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <new>
 #include <string>
 #include <vector>
-
-#include <stdlib.h>
 
 namespace {
 std::atomic<uint64_t> allocations{0};
@@ -44,33 +42,8 @@ void operator delete(void* p, std::size_t) noexcept {
 
 namespace {
 constexpr int Cycle = 256;
-namespace fs = std::filesystem;
 
-// The shipped fighters, their moves loaded into the store by path from a scratch folder whose
-// data/ is the assembled data set (the store opens nothing outside data/).
-const std::vector<Player::Config>& shippedFighters() {
-    static const std::vector<Player::Config> fighters = [] {
-        const fs::path runtime = fs::path(SKIRMORA_SOURCE_DIR) / "runtime";
-        std::string scratch = (fs::temp_directory_path() / "skirmora-bench-XXXXXX").string();
-        if (!::mkdtemp(scratch.data())) std::abort();
-        const fs::path previous = fs::current_path();
-        fs::create_directory_symlink(runtime / "data", fs::path(scratch) / "data");
-        fs::current_path(scratch);
-        for (const auto& entry : fs::directory_iterator("data/moves"))
-            g::save.getAnimation(entry.path());
-        fs::current_path(previous);
-        fs::remove_all(scratch);
-        std::vector<Player::Config> all;
-        for (int i = 0; fs::exists(runtime / "fighters" / ("player" + std::to_string(i) + ".json")); i++) {
-            all.emplace_back();
-            all.back().loadFromFile(
-                (runtime / "fighters" / ("player" + std::to_string(i) + ".json")).string());
-        }
-        if (all.size() < 4) std::abort(); // the data set is not assembled
-        return all;
-    }();
-    return fighters;
-}
+using bench::shippedFighters;
 
 Button::Flag scripted(int step, int slot) {
     // Walk in, attack, back off, crouch and jump, held for a few steps each.

@@ -206,7 +206,7 @@ Tally series(const Fighter& f, int high, int low, int matches, uint64_t seed) {
 
 int main(int argc, char** argv) {
     const Services services;
-    g::audio.setSilent(true);
+    g::audio.setMuted(true);
     const int matches = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
     std::vector<Fighter> fighters = readyMadeFighters();
     if (fighters.empty() || !g::save.getAnimation("Stand")) {

@@ -1,5 +1,6 @@
 // The entry point: answer the command line, make sure there is a display to open a window on,
 // build the four services, open the window and run the main menu until the window closes.
+#include "app/replay_verify.h"
 #include "app/services.h"
 #include "platform/file_io.h"
 #include "services/render_instance.h"
@@ -10,11 +11,15 @@
 
 namespace {
 const char* const Usage =
-    "Usage: skirmora [--help] [--version]\n"
+    "Usage: skirmora [--help] [--version] [--verify-replay FILE]\n"
     "A fighting game for two or four players, on one machine or online.\n"
     "\n"
     "  --help     print this text and exit\n"
     "  --version  print the version and exit\n"
+    "  --verify-replay FILE\n"
+    "             play the replay FILE without a window and say whether it still\n"
+    "             matches the recorded match (exit status 0), no longer does (1) or\n"
+    "             cannot be read (2)\n"
     "\n"
     "Installed, the game reads its data from /usr/share/games/skirmora and keeps saves,\n"
     "settings in $XDG_DATA_HOME/skirmora (~/.local/share/skirmora); run from\n"
@@ -22,6 +27,7 @@ const char* const Usage =
 } // namespace
 
 int main(int argc, char** argv) {
+    const char* replay = nullptr;
     for (int i = 1; i < argc; i++) {
         if (std::strcmp(argv[i], "--help") == 0) {
             std::fputs(Usage, stdout);
@@ -30,6 +36,10 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--version") == 0) {
             std::printf("skirmora %s\n", SKIRMORA_VERSION);
             return 0;
+        }
+        if (std::strcmp(argv[i], "--verify-replay") == 0 && i + 1 < argc) {
+            replay = argv[++i];
+            continue;
         }
         std::fprintf(stderr, "skirmora: unknown option '%s'; try 'skirmora --help'\n", argv[i]);
         return 2;
@@ -42,7 +52,9 @@ int main(int argc, char** argv) {
     }
     // A save under a file-size limit must fail like a full disk, not end the game.
     keepRunningPastFileSizeLimit();
-    const Services services(SaveManager::Loading::FontsFirst);
+    const Services services(replay != nullptr ? SaveManager::Loading::AllAtStart : SaveManager::Loading::FontsFirst);
+    // The store loads textures, which needs the display, but a replay is checked without a window.
+    if (replay != nullptr) return ReplayVerify::run(replay);
     g::video.init("Skirmora");
     MainMenu::run();
     return 0;

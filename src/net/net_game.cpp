@@ -1,5 +1,7 @@
 #include "net/net_game.h"
 
+#include "fight/move_fingerprint.h"
+#include "fight/replay_recorder.h"
 #include "input/input_interpreter.h"
 #include "input/seat_input.h"
 #include "net/net_conditions.h"
@@ -13,6 +15,7 @@
 #include <SFML/System/Clock.hpp>
 #include <SFML/System/Sleep.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -64,6 +67,8 @@ bool fail(std::string why) {
     failed = std::move(why);
     return false;
 }
+// Confirmed frames only reach the file: see close.
+ReplayRecorder recorder;
 
 int slotOf(GGPOPlayerHandle player) {
     for (int i = 0; i < 4; i++)
@@ -87,59 +92,6 @@ bool roomIsPlayable(const Lobby::Room& room) {
     return own == 1;
 }
 
-// FNV-1a over the values a step reads from the fighters' animations.
-class Fingerprint {
-public:
-    template <class T> void add(const T& value) {
-        static_assert(std::is_trivially_copyable_v<T>);
-        unsigned char bytes[sizeof(T)];
-        std::memcpy(bytes, &value, sizeof(T));
-        for (const unsigned char byte : bytes)
-            mix(byte);
-    }
-    void add(const std::string& text) {
-        add(text.size());
-        for (const char c : text)
-            mix(static_cast<unsigned char>(c));
-    }
-    void add(const Animation* animation) {
-        add(animation != nullptr);
-        if (animation == nullptr) return;
-        add(animation->category);
-        add(animation->from);
-        add(animation->customFrom);
-        add(animation->keyFrames.size());
-        for (const Frame& frame : animation->keyFrames) {
-            add(frame.duration);
-            add(frame.skeleton);
-            add(frame.impulse);
-            add(frame.cancel);
-            add(frame.sound);
-            add(frame.hitBoxes.size());
-            for (const HitBox& box : frame.hitBoxes) {
-                for (const float v : {box.x, box.y, box.w, box.h, box.force.x, box.force.y})
-                    add(v);
-                for (const int32_t v : {box.damage, box.hitStun, box.blockStun})
-                    add(v);
-                add(box.knockdown);
-            }
-            add(frame.hurtBoxes.size());
-            for (const HurtBox& box : frame.hurtBoxes) {
-                for (const float v : {box.x, box.y, box.w, box.h})
-                    add(v);
-                add(box.armour);
-            }
-        }
-    }
-    uint64_t value() const { return hash; }
-
-private:
-    uint64_t hash = 14695981039346656037ull;
-    void mix(unsigned char byte) {
-        hash ^= byte;
-        hash *= 1099511628211ull;
-    }
-};
 } // namespace
 
 bool NetGame::prepare(Lobby::Room room) {
@@ -230,6 +182,7 @@ bool NetGame::start(Lobby::Room room) {
     leaving = false;
     noticed = false;
     sinceStart.restart();
+    recorder.start(game, Replay::Online);
     return true;
 }
 
@@ -305,6 +258,10 @@ const std::string& NetGame::failure() {
 }
 
 bool NetGame::close() {
+    // Every peer has confirmed the frames up to the match's end, or, when it did not end, all
+    // but the last prediction window: later frames may still hold guessed inputs.
+    recorder.keep(doneFrame >= 0 ? doneFrame : std::max<int64_t>(0, frameCount - GGPO_MAX_PREDICTION_FRAMES));
+    recorder.save(game);
     if (ggpo != nullptr) {
         ggpo_close_session(ggpo);
         ggpo = nullptr;
@@ -329,7 +286,7 @@ bool NetGame::advanceFrame(int) {
         if ((words[i] & LeaveBit) != 0 && game.players[i].seat < 0) watch.left(i);
         game.players[i].input = Button::Flag::fromWord(words[i] & ~LeaveBit);
     }
-    game.advanceFrame();
+    recorder.advance(game, frameCount);
     g::audio.endFrame();
     g::audio.setVolume(100);
     frameCount += 1;
@@ -422,13 +379,8 @@ bool NetGame::onEvent(GGPOEvent* event) {
 }
 
 uint64_t NetGame::moveFingerprint(const Lobby::Room& room) {
-    Fingerprint fingerprint;
-    fingerprint.add(room.player_count);
-    for (int i = 0; i < room.player_count && i < 4; i++) {
-        Player fighter;
-        fighter.setConfig(room.player_data[static_cast<size_t>(i)].config);
-        for (const Animation* animation : fighter.animations)
-            fingerprint.add(animation);
-    }
-    return fingerprint.value();
+    std::vector<Player::Config> fighters;
+    for (int i = 0; i < room.player_count && i < 4; i++)
+        fighters.push_back(room.player_data[static_cast<size_t>(i)].config);
+    return ::moveFingerprint(fighters);
 }

@@ -13,11 +13,12 @@ int AudioManager::getFreeSound() const {
 }
 
 sf::Sound* AudioManager::playSound(sf::SoundBuffer* buffer, bool randomPitch) {
+    if (muted) return nullptr;
     if (!buffer) {
         std::fputs("Invalid sound buffer provided\n", stderr);
         return nullptr;
     }
-    if (silent || !firstHearing(buffer)) return nullptr;
+    if (!firstHearing(buffer)) return nullptr;
     const int index = getFreeSound();
     if (index < 0) {
         // Playing sounds are never cut short for a new one.
@@ -36,7 +37,7 @@ sf::Sound* AudioManager::playSound(sf::SoundBuffer* buffer, bool randomPitch) {
 }
 
 sf::Music* AudioManager::playMusic(const std::filesystem::path* file) {
-    if (!file || silent) return nullptr;
+    if (!file || muted) return nullptr;
     // A frame simulated again keeps the track it started, even if it would pick another now.
     if (!firstHearing(&music)) return &music;
     // Opening a track stops the one that was playing; the loop setting stays as it was.

@@ -35,9 +35,10 @@ public:
     // The master volume (0 to 100) over the music and every voice.
     void setVolume(float volume);
     float getVolume() const { return volume; }
-    // Headless runs (tools, replays checked without a window) simulate faster than any sound
-    // ends: they start none.
-    void setSilent(bool value) { silent = value; }
+    // While muted, starting a sound or the music does nothing: a replay rewound or stepped frame
+    // by frame runs the match's steps without their sounds. Voices already playing go on.
+    void setMuted(bool mute) { muted = mute; }
+    bool isMuted() const { return muted; }
 
     // Brackets one simulated step of match frame `frame` (any increasing count of the match).
     void beginFrame(int64_t frame);
@@ -56,7 +57,7 @@ private:
 
     const std::filesystem::path* track = nullptr;
     float volume = 100;
-    bool silent = false;
+    bool muted = false;
 
     // False when the frame being simulated already started this buffer as often as it asks now.
     bool firstHearing(const void* key);

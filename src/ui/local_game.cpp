@@ -2,6 +2,7 @@
 
 #include "fight/cpu_opponent.h"
 #include "fight/game_state.h"
+#include "fight/replay_recorder.h"
 #include "input/input_interpreter.h"
 #include "input/seat_input.h"
 #include "services/render_instance.h"
@@ -45,6 +46,11 @@ bool LocalGame::run(std::vector<Player::Config> configs, std::vector<CpuSeat> cp
         if (cpus[static_cast<size_t>(i)].level > 0)
             cpu[static_cast<size_t>(i)] = std::make_unique<CpuOpponent>(
                 *game, i, cpus[static_cast<size_t>(i)].level, cpus[static_cast<size_t>(i)].seed);
+    std::vector<int> levels;
+    for (const CpuSeat& seat : cpus)
+        levels.push_back(seat.level);
+    ReplayRecorder recorder;
+    recorder.start(*game, Replay::Local, levels);
     // The match stands still while the overlay shows: no input is read and no step is taken.
     std::optional<PauseOverlay> pause;
     bool left = false;
@@ -68,11 +74,12 @@ bool LocalGame::run(std::vector<Player::Config> configs, std::vector<CpuSeat> cp
                 else
                     game->players[j].input = computer->think(*game);
             }
-            game->advanceFrame();
+            recorder.advance(*game);
         }
         game->draw();
         if (pause) pause->draw();
         return !game->done();
     });
+    recorder.save(*game);
     return left || game->done();
 }

@@ -10,6 +10,7 @@
 #include "ui/net_game_screen.h"
 #include "ui/options.h"
 #include "ui/training.h"
+#include "ui/replay_list.h"
 #include "ui/versus_cpu.h"
 
 #include <random>
@@ -40,6 +41,7 @@ const std::vector<Menu::Option> MainMenu::menuOptions = {
     Menu::Option(Local4P, "Local 4P Fight", Font),
     Menu::Option(VersusCpu, "Versus CPU", Font),
     Menu::Option(Training, "Training", Font),
+    Menu::Option(Replays, "Replays", Font),
     Menu::Option(Settings, "Options", Font),
     Menu::Option(Exit, "Exit", Font),
 };
@@ -81,6 +83,9 @@ void MainMenu::act(int id) {
         break;
     case NetPlay:
         netPlay();
+        break;
+    case Replays:
+        ReplayList::run();
         break;
     case Settings:
         Options::run();

@@ -9,7 +9,16 @@
 
 namespace MainMenu {
 // Entry ids; the first row shown is the online entry.
-enum Entry { Local2P = 0, Local4P = 1, NetPlay = 2, Settings = 3, Exit = 4, VersusCpu = 5, Training = 6 };
+enum Entry {
+    Local2P = 0,
+    Local4P = 1,
+    NetPlay = 2,
+    Settings = 3,
+    Exit = 4,
+    VersusCpu = 5,
+    Training = 6,
+    Replays = 7
+};
 
 // The entries in display order.
 extern const std::vector<Menu::Option> menuOptions;

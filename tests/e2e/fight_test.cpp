@@ -28,21 +28,7 @@ using FightTest = GameSession;
 TEST_F(FightTest, ALocalMatchFromTheMenuIsFoughtToTheRematchPromptAndBackToTheMenu) {
     startGame();
     ASSERT_TRUE(menuOn("menu", 0)) << "the menu did not start on NetPlay";
-    tap({"s"});
-    ASSERT_TRUE(menuOn("menu_local2p", 1));
-    tap({"j"});
-    // Seat 0 takes the first fighter, seat 1 moves to the second; both choose it and confirm.
-    // B is pressed until the match starts: past the confirmation it only throws punches, and a
-    // slow frame may take two presses for one.
-    std::this_thread::sleep_for(1s);
-    tap({"Right"});
-    ASSERT_TRUE(waitFor(
-        "round_start", 90s,
-        [this] {
-            tap({"j", "KP_1"});
-        },
-        matchShown))
-        << "the match did not start";
+    ASSERT_TRUE(startLocalDuel("round_start")) << "the match did not start";
 
     // Seat 0 walks right for a while, then jabs and follows up with B (D would vote no at the
     // rematch prompt); seat 1 stands still. Walking first matters: a fighter that keeps starting

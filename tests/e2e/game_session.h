@@ -215,6 +215,28 @@ protected:
         return waitFor(name, 30s, [row](const sf::Image& i) { return highlightedRow(i) == row; });
     }
 
+    // In a two-player select: seat 0 takes the first fighter and seat 1 the second; both choose
+    // and confirm them. B is pressed until the match starts: past the confirmation it only throws
+    // punches, and a slow frame may take two presses for one.
+    bool confirmTwo(const std::string& name) {
+        tap({"Right"});
+        return waitFor(
+            name, 90s,
+            [this] {
+                tap({"j", "KP_1"});
+            },
+            matchShown);
+    }
+
+    // From the main menu on "NetPlay": "Local 2P Fight" and confirmTwo.
+    bool startLocalDuel(const std::string& name) {
+        tap({"s"});
+        if (!menuOn("menu_local2p", 1)) return false;
+        tap({"j"});
+        std::this_thread::sleep_for(1s);
+        return confirmTwo(name);
+    }
+
     int exitStatus(std::chrono::seconds limit) {
         const int status = waitExit(game, limit);
         if (status != -1) game = -1;

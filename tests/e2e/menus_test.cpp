@@ -42,18 +42,6 @@ protected:
         tap({"j"});
     }
 
-    // Seats 0 and 1 each take a fighter from the grid and confirm it, pressing B until the match
-    // starts (past the confirmation B only throws punches, and a slow frame may take two presses
-    // for one).
-    bool confirmTwo(const std::string& name) {
-        tap({"Right"});
-        return waitFor(
-            name, 90s,
-            [this] {
-                tap({"j", "KP_1"});
-            },
-            matchShown);
-    }
 };
 
 TEST_F(Menus, ExitEndsTheProgramWithStatusZero) {

@@ -17,7 +17,7 @@ TEST(MainMenu, NetPlayComesFirstAndTheMenuActsOnTheIdNotTheRow) {
         int id;
         const char* text;
     } rows[] = {{2, "NetPlay"},    {0, "Local 2P Fight"}, {1, "Local 4P Fight"}, {5, "Versus CPU"},
-                {6, "Training"}, {3, "Options"},        {4, "Exit"}};
+                {6, "Training"}, {7, "Replays"},         {3, "Options"},        {4, "Exit"}};
     ASSERT_EQ(MainMenu::menuOptions.size(), std::size(rows));
     for (size_t i = 0; i < std::size(rows); i++) {
         EXPECT_EQ(MainMenu::menuOptions[i].id, rows[i].id) << i;

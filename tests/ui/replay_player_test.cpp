@@ -1,0 +1,119 @@
+// The replay player's moves through a recorded match: every seek, backwards and forwards, lands
+// on the exact snapshot a straight playback reaches; rounds are jumped to at their first frame;
+// play runs at its speed and stops at the end; a replay that stopped matching plays only up to
+// the last frame a checksum vouched for.
+#include "fight/replay_support.h"
+#include "services/audio.h"
+#include "ui/replay_player.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+using namespace replay_test;
+
+class ReplayPlayerTest : public ReplayFixture {
+protected:
+    // Every snapshot of a straight playback, from frame 0 to the end.
+    static std::vector<Game::SaveState> straight(const Replay& replay) {
+        ReplayPlayback playback;
+        std::string problem;
+        EXPECT_TRUE(playback.start(replay, problem)) << problem;
+        std::vector<Game::SaveState> states = {playback.game().saveState()};
+        while (playback.step())
+            states.push_back(playback.game().saveState());
+        return states;
+    }
+};
+
+TEST_F(ReplayPlayerTest, EverySeekLandsOnTheExactSnapshotOfThatFrame) {
+    const Replay replay = record(config, 2, 2000, 10).replay;
+    const std::vector<Game::SaveState> states = straight(replay);
+    ReplayPlayer player;
+    std::string problem;
+    ASSERT_TRUE(player.open(replay, problem)) << problem;
+    ASSERT_EQ(player.lastFrame(), 2000);
+    EXPECT_EQ(player.frame(), 0);
+    EXPECT_TRUE(sim::sameSnapshot(player.game().saveState(), states[0]));
+    // Around the snapshots kept every second, far back, far ahead, both ends, and past them.
+    for (const int64_t target : {1, 59, 60, 61, 1999, 2000, 0, 1300, 119, 120, 121, 1260, 1259, -5, 2500}) {
+        player.seek(target);
+        const int64_t expected = std::clamp<int64_t>(target, 0, 2000);
+        ASSERT_EQ(player.frame(), expected) << target;
+        EXPECT_TRUE(sim::sameSnapshot(player.game().saveState(), states[static_cast<size_t>(expected)]))
+            << target;
+    }
+    // Frame steps and play from there follow the straight playback too.
+    player.seek(700);
+    player.stepFrame();
+    EXPECT_TRUE(sim::sameSnapshot(player.game().saveState(), states[701]));
+    player.speed = 4;
+    player.play();
+    EXPECT_EQ(player.frame(), 705);
+    EXPECT_TRUE(sim::sameSnapshot(player.game().saveState(), states[705]));
+}
+
+TEST_F(ReplayPlayerTest, RoundsAreJumpedToAtTheirFirstFrame) {
+    const Replay replay = record(config, 2, 4000, 10).replay;
+    ReplayPlayer player;
+    std::string problem;
+    ASSERT_TRUE(player.open(replay, problem)) << problem;
+    const std::vector<int64_t>& rounds = player.roundStarts();
+    ASSERT_GE(rounds.size(), 3u) << "the script should reach round 3 in 4000 frames";
+    EXPECT_EQ(rounds[0], 0);
+    player.seek(rounds[1] + 200);
+    player.jumpRound(1);
+    EXPECT_EQ(player.frame(), rounds[2]);
+    EXPECT_EQ(player.game().state.round, 3);
+    // The round just begun: its clock stands at the start.
+    EXPECT_EQ(player.game().state.timer, player.game().roundStartTimer());
+    player.jumpRound(-1);
+    EXPECT_EQ(player.frame(), rounds[1]);
+    EXPECT_EQ(player.status, "Round 2");
+    player.jumpRound(-1);
+    player.jumpRound(-1);
+    EXPECT_EQ(player.frame(), 0);
+}
+
+TEST_F(ReplayPlayerTest, PlayStopsAtTheEndAndSaysHowTheMatchEnded) {
+    const Replay replay = record(config, 2, 130, 99).replay;
+    ReplayPlayer player;
+    std::string problem;
+    ASSERT_TRUE(player.open(replay, problem)) << problem;
+    player.speed = 2;
+    for (int i = 0; i < 64; i++)
+        player.play();
+    EXPECT_EQ(player.frame(), 128);
+    EXPECT_FALSE(player.paused);
+    player.play();
+    player.play();
+    EXPECT_EQ(player.frame(), 130);
+    EXPECT_TRUE(player.paused);
+    EXPECT_EQ(player.status, "End of replay: the match was left before its end");
+}
+
+TEST_F(ReplayPlayerTest, AReplayThatNoLongerMatchesPlaysOnlyWhatItsChecksumsVouchFor) {
+    Replay replay = record(config, 2, 1500, 99).replay;
+    for (int64_t f = 700; f < 730; f++)
+        replay.inputs[static_cast<size_t>(f * 2)] = sim::press(f % 2 ? "uC" : "u").toWord();
+    ReplayPlayer player;
+    std::string problem;
+    ASSERT_TRUE(player.open(replay, problem)) << problem;
+    EXPECT_EQ(player.lastFrame(), 660);
+    EXPECT_EQ(player.status, "this replay no longer matches from round 1, frame 660");
+    player.seek(1400);
+    EXPECT_EQ(player.frame(), 660);
+}
+
+TEST_F(ReplayPlayerTest, OpeningAndSeekingMakeNoSound) {
+    const Replay replay = record(config, 2, 1500, 99).replay;
+    sim::silence();
+    ReplayPlayer player;
+    std::string problem;
+    ASSERT_TRUE(player.open(replay, problem)) << problem;
+    player.seek(1200);
+    player.seek(100);
+    EXPECT_EQ(sim::timesPlayed("round_1"), 0);
+    EXPECT_EQ(g::audio.music.getStatus(), sf::Sound::Stopped);
+    EXPECT_FALSE(g::audio.isMuted());
+}
+} // namespace
