@@ -177,7 +177,7 @@ void Training::fromCreator(const Player::Config& fighter, int seat) {
 }
 
 void Training::run(uint64_t seed) {
-    if (sf::Sound* music = g::audio.playMusic(g::save.getMusic("Leaving Home"))) music->setLoop(true);
+    if (sf::Music* music = g::audio.playMusic(g::save.getMusic("Leaving Home"))) music->setLoop(true);
     VersusCpuSelect select;
     select.cpu.title = "Dummy";
     select.cpu.slot = g::save.training.dummySlot;
