@@ -38,9 +38,10 @@ bool finite(Rectangle r) {
     return std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.w) && std::isfinite(r.h);
 }
 
-// A text object as every menu draws it: black outline, the string read with the default locale.
+// A text object as every menu draws it: black outline, the string read as UTF-8 (plain ASCII
+// reads the same; names and the "—" of an unset binding need more).
 sf::Text menuText(const std::string& text, const sf::Font& font, sf::Color colour) {
-    sf::Text object(sf::String(text), font, LargestTextSize);
+    sf::Text object(sf::String::fromUtf8(text.begin(), text.end()), font, LargestTextSize);
     object.setOutlineColor(sf::Color::Black);
     object.setOutlineThickness(1);
     object.setFillColor(colour);
