@@ -35,6 +35,13 @@ public:
     std::vector<sf::Texture*> stages;
     std::array<Button::Config, 4> buttonConfigs;
     std::array<PlayerConfig, 30> playerConfigs;
+    // Per slot, why its file could not be taken when it was last read ("" when it was read or
+    // was never saved), for the screens to say so in words.
+    std::array<std::string, 30> slotProblems;
+    // The problem of a slot whose file the game once saved but that is gone now.
+    static constexpr const char* LostSlot = "lost, the fighter saved there is gone";
+    // The move files of data/moves that could not be loaded at start-up, as "file: why".
+    std::vector<std::string> skippedMoves;
     std::vector<std::string> serverList;
     std::string networkAddress;
     // The match port: 0 until online play first needs one (see pickMatchPort).

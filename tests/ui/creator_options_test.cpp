@@ -18,7 +18,7 @@ TEST(CreatorOptions, ModifyMenuInItsOrder) {
     const Creator creator;
     const std::vector<std::pair<int, std::string>> expected = {
         {-7, "Confirm"}, {1000, ""},   {-8, "Costume"}, {-6, "MoveList"},
-        {1000, ""},      {-5, "Test"}, {-1, "Save"},    {-3, "Cancel"}};
+        {-10, "Name"},   {-5, "Test"}, {-1, "Save"},    {-3, "Cancel"}};
     EXPECT_EQ(idsAndTexts(creator.getModificationOptions()), expected);
 }
 
@@ -47,7 +47,8 @@ TEST(CreatorOptions, MoveListPagesHoldNameMotionAndAnimationOfEachSlot) {
         EXPECT_EQ(options[3 * count + 3].text, "BACK");
     }
     creator.movePage = 0;
-    EXPECT_EQ(creator.getConfigMoves()[3 * Move::Taunt + 2].text, "someTaunt");
+    // No such animation in the store: the list says so rather than show an empty move.
+    EXPECT_EQ(creator.getConfigMoves()[3 * Move::Taunt + 2].text, "someTaunt (missing)");
     creator.movePage = 1;
     EXPECT_EQ(creator.getConfigMoves()[3 * 24 + 1].text, "214D");
 }
