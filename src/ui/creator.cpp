@@ -106,6 +106,7 @@ void Creator::updateChooseSlot() {
     const std::vector<int> ids = CreatorTools::idsOf(options);
     const Rectangle grid = getGridDiv();
     const int r = Menu::Table(std::move(options), 5, false, &slotSelection, widgetPlayer(), grid, 64);
+    if (gridMarks.empty()) gridMarks = findGridMarks();
     drawGridMarks(grid);
     const int slot = CreatorTools::idAt(ids, slotSelection);
     // The fighter follows the highlight: unsaved edits are dropped here on purpose.
@@ -117,6 +118,7 @@ void Creator::updateChooseSlot() {
         saveSlot = slot;
         phase = Modify;
         reportSlot(slot);
+        gridMarks.clear(); // a save may change them before the grid shows again
     } else if (r == 1) {
         cancelled = true;
     }

@@ -68,6 +68,9 @@ public:
     Toast toast;
     // The fighter whose clashing motions Save last warned about: saving it again keeps them.
     Player::Config warnedBeforeSave;
+    // Per slot of the grid, the mark it carries ("" for none); worked out when the grid is
+    // entered rather than every frame, since it looks up every move of every slot.
+    std::vector<std::string> gridMarks;
 
     Creator();
 
@@ -117,7 +120,8 @@ private:
     void updateEditName();
     // What the highlighted slot of the grid holds and why it cannot fight, when it cannot.
     void reportSlot(int slot);
-    // Marks the grid's slots that hold no saved fighter or one that cannot fight.
+    // Marks the grid's slots whose fighter cannot fight or whose file is damaged or lost.
+    static std::vector<std::string> findGridMarks();
     void drawGridMarks(Rectangle grid) const;
     // Where the frame data would be: the slot's move is named but its file is gone.
     void drawMissingMove(Rectangle rect, int slot) const;

@@ -60,7 +60,7 @@ void drawPlate(const std::string& words, Rectangle bar) {
     const float top = bar.y + (bar.h - PlateHeight) / 2;
     sf::RectangleShape plate({bounds.width + 12, PlateHeight});
     plate.setPosition(left - 6, top);
-    plate.setFillColor(sf::Color(0, 0, 0, 210));
+    plate.setFillColor(sf::Color(0, 0, 0, 235));
     g::video.draw(plate);
     text.setPosition(left - bounds.left, top + (PlateHeight - bounds.height) / 2 - bounds.top);
     g::video.draw(text);

@@ -29,9 +29,11 @@ constexpr float OverviewLine = 22;
 const sf::Color Refused(255, 110, 100);
 const sf::Color Confirmed(90, 230, 110);
 
-void frameRect(Rectangle r, sf::Color colour, float thickness) {
-    sf::RectangleShape shape({r.w - 2 * thickness, r.h - 2 * thickness});
-    shape.setPosition(r.x + thickness, r.y + thickness);
+// An outline inside `r`, `inset` pixels in from its edges.
+void frameRect(Rectangle r, sf::Color colour, float thickness, float inset = 0) {
+    const float in = inset + thickness;
+    sf::RectangleShape shape({r.w - 2 * in, r.h - 2 * in});
+    shape.setPosition(r.x + in, r.y + in);
     shape.setFillColor(sf::Color::Transparent);
     shape.setOutlineColor(colour);
     shape.setOutlineThickness(thickness);
@@ -64,24 +66,33 @@ Rectangle Creator::getToastDiv() const {
     return {d.x, columnBottom() - ComputerRowHeight - ToastHeight, d.w, ToastHeight};
 }
 
+std::vector<std::string> Creator::findGridMarks() {
+    std::vector<std::string> marks(SlotCount);
+    for (int slot = 0; slot < SlotCount; slot++) {
+        const std::string& problem = g::save.slotProblems[static_cast<size_t>(slot)];
+        if (problem == SaveManager::LostSlot)
+            marks[static_cast<size_t>(slot)] = "file lost";
+        else if (!problem.empty())
+            marks[static_cast<size_t>(slot)] = "file damaged";
+        else if (!BaseFighter::whatIsMissing(g::save.getPlayerConfig(slot), g::save.animationSource).empty())
+            marks[static_cast<size_t>(slot)] = "cannot fight";
+    }
+    return marks;
+}
+
 void Creator::drawGridMarks(Rectangle grid) const {
     // Marks need the cells where the table drew them: only an unscrolled grid has them there.
     if (grid.h < GridHeight) return;
     const float width = grid.w / GridColumns;
-    for (int slot = 0; slot < SlotCount; slot++) {
-        const Player::Config config = g::save.getPlayerConfig(slot);
-        const std::string& problem = g::save.slotProblems[static_cast<size_t>(slot)];
-        const bool cannotFight = !BaseFighter::whatIsMissing(config, g::save.animationSource).empty();
-        if (problem.empty() && !cannotFight) continue;
+    for (int slot = 0; slot < SlotCount && slot < static_cast<int>(gridMarks.size()); slot++) {
+        const std::string& mark = gridMarks[static_cast<size_t>(slot)];
+        if (mark.empty()) continue;
         const Rectangle cell{grid.x + static_cast<float>(slot % GridColumns) * width,
                              grid.y + static_cast<float>(slot / GridColumns) * GridRowHeight, width,
                              GridRowHeight};
-        frameRect(cell, Refused, 3);
-        const char* label = problem.empty()                ? "cannot fight"
-                            : problem == SaveManager::LostSlot ? "file lost"
-                                                               : "file damaged";
-        Menu::renderText(label, CreatorTools::MenuFont, Refused,
-                         {cell.x + 4, cell.y + cell.h - 20, cell.w - 8, 16}, 0);
+        // Inside the cell, clear of the highlight drawn around its edge.
+        frameRect(cell, Refused, 2, 4);
+        Menu::renderText(mark, CreatorTools::MenuFont, Refused, {cell.x + 4, cell.y + cell.h - 20, cell.w - 8, 16}, 0);
     }
 }
 

@@ -61,6 +61,7 @@ std::vector<std::string> layOut(const std::string& text, Rectangle rect) {
 void Toast::show(std::string message, Tone how) {
     text = std::move(message);
     tone = how;
+    lines.clear();
     framesLeft = how == Done ? Frames : 2 * Frames;
 }
 
@@ -74,7 +75,10 @@ void Toast::draw(Rectangle rect) {
     band.setOutlineThickness(1);
     g::video.draw(band);
     const Rectangle room{rect.x + 6, rect.y + 2, rect.w - 12, rect.h - 4};
-    const std::vector<std::string> lines = layOut(text, room);
+    if (lines.empty() || !(linesFor == room)) {
+        lines = layOut(text, room);
+        linesFor = room;
+    }
     const float height = room.h / static_cast<float>(lines.size());
     for (size_t i = 0; i < lines.size(); i++)
         Menu::renderText(lines[i], "Anton-Regular", colourOf(tone),

@@ -6,6 +6,7 @@
 #include "platform/math.h"
 
 #include <string>
+#include <vector>
 
 struct Toast {
     enum Tone { Done, Warning, Failed };
@@ -15,6 +16,9 @@ struct Toast {
     std::string text;
     Tone tone = Done;
     int framesLeft = 0;
+    // The text cut into lines for the rectangle it was last drawn in (fitting text is slow).
+    std::vector<std::string> lines;
+    Rectangle linesFor;
 
     void show(std::string message, Tone how);
     bool visible() const { return framesLeft > 0 && !text.empty(); }

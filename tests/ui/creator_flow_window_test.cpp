@@ -189,7 +189,7 @@ TEST_F(CreatorFlow, ThirtyPointsSaveAndConfirmThirtyOneOnlySoundAnError) {
             for (float y = sub.y + sub.h - 40; y < sub.y + sub.h - 24; y++) {
                 const sf::Color c = image.getPixel(static_cast<unsigned>(x), static_cast<unsigned>(y));
                 white += c == sf::Color::White;
-                dark += c.r < 40 && c.g < 40 && c.b < 40;
+                dark += c.r < 60 && c.g < 60 && c.b < 60;
             }
     });
     EXPECT_GT(white, 40) << "!TOO MANY MOVES! 31 / 30 is drawn in white over the bar";

@@ -139,7 +139,7 @@ TEST_F(CreatorMessages, TheGridReadsNewFightersAsSuchAndMarksThoseThatCannotFigh
     ASSERT_EQ(grid.h, 6 * 64.f) << "a 720-pixel window leaves room under the grid";
     EXPECT_GT(creator.getOverviewDiv().h, 150.f);
     const float cell = grid.w / 5;
-    const auto edge = [&](int slot) { return Rectangle{grid.x + cell * slot + 1, grid.y + 20, 4, 20}; };
+    const auto edge = [&](int slot) { return Rectangle{grid.x + cell * slot + 3, grid.y + 20, 5, 20}; };
     frame({}, [&](const sf::Image& image) {
         EXPECT_TRUE(shows(image, edge(2), {255, 110, 100})) << "the empty fighter is marked";
         EXPECT_FALSE(shows(image, edge(1), {255, 110, 100})) << "a fighter that can fight is not";
