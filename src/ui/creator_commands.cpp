@@ -82,7 +82,15 @@ void Creator::trySave() {
         refuse("not saved: " + pointsOf(points) + ", over the budget");
         return;
     }
-    const std::vector<MotionRules::Clash> clashes = MotionRules::allClashes(fighter.config, g::save.animationSource);
+    // Clashes the new motions bring: a slot's move or motion that differs from the saved fighter.
+    // What was saved before was warned of then.
+    const Player::Config saved = g::save.getPlayerConfig(saveSlot);
+    const auto changed = [&](int slot) {
+        return fighter.config.motions[slot] != saved.motions[slot] || fighter.config.moves[slot] != saved.moves[slot];
+    };
+    std::vector<MotionRules::Clash> clashes;
+    for (const MotionRules::Clash& clash : MotionRules::allClashes(fighter.config, g::save.animationSource))
+        if (changed(clash.slot) || changed(clash.other)) clashes.push_back(clash);
     // Clashing motions are the player's choice to make, but not one to make unknowingly.
     if (!clashes.empty() && !(warnedBeforeSave == fighter.config)) {
         warnedBeforeSave = fighter.config;

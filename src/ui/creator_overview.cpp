@@ -123,32 +123,51 @@ void Creator::drawOverview(Rectangle rect, int slot) const {
     const std::vector<std::string> missing = BaseFighter::whatIsMissing(config, g::save.animationSource);
     if (!missing.empty()) line("cannot fight: " + missing.front(), Refused);
 
-    // The custom moves with their motions, the motion in the keypad font.
+    // The custom moves with their motions, the motion in the keypad font: the ones entered with
+    // a motion first, then the plain buttons; two columns where the width allows.
     std::vector<int> moves;
     for (int s = Move::Custom00; s < Move::Total; s++)
         if (!config.moves[s].empty()) moves.push_back(s);
-    const int room = static_cast<int>((text.y + text.h - y) / OverviewLine);
-    const int shown = static_cast<int>(moves.size()) > room ? std::max(room - 1, 0) : static_cast<int>(moves.size());
-    const float motionWidth = text.w * 0.4f;
+    std::stable_partition(moves.begin(), moves.end(),
+                          [&](int s) { return Player::Config::motionEffort(config.motions[s]) > 1; });
+    const int columns = text.w >= 300 ? 2 : 1;
+    const float columnWidth = text.w / static_cast<float>(columns);
+    const int rows = static_cast<int>((text.y + text.h - y) / OverviewLine);
+    const int room = rows * columns;
+    const int count = static_cast<int>(moves.size());
+    const int shown = count > room ? std::max(room - 1, 0) : count;
+    const float motionWidth = columnWidth * 0.4f;
     for (int i = 0; i < shown; i++) {
         const int s = moves[static_cast<size_t>(i)];
+        const float x = text.x + columnWidth * static_cast<float>(i / std::max(rows, 1));
+        const float rowY = y + OverviewLine * static_cast<float>(i % std::max(rows, 1));
         Menu::renderText(config.motions[s], CreatorTools::MotionFont, sf::Color::White,
-                         {text.x, y, motionWidth - 4, OverviewLine}, -1);
+                         {x, rowY, motionWidth - 4, OverviewLine}, -1);
         Menu::renderText(config.moves[s], CreatorTools::MenuFont, sf::Color(200, 200, 200),
-                         {text.x + motionWidth, y, text.w - motionWidth, OverviewLine}, -1);
-        y += OverviewLine;
+                         {x + motionWidth, rowY, columnWidth - motionWidth - 6, OverviewLine}, -1);
     }
-    if (shown < static_cast<int>(moves.size()))
-        line("+" + std::to_string(moves.size() - static_cast<size_t>(shown)) + " more", sf::Color(200, 200, 200));
+    if (shown < count) {
+        const float x = text.x + columnWidth * static_cast<float>(columns - 1);
+        Menu::renderText("+" + std::to_string(count - shown) + " more", CreatorTools::MenuFont,
+                         sf::Color(200, 200, 200), {x, y + OverviewLine * static_cast<float>(rows - 1), columnWidth, OverviewLine},
+                         -1);
+    }
 }
 
 void Creator::drawReady() const {
     const Rectangle d = getDiv();
     frameRect(d, Confirmed, 4);
-    Menu::renderText("READY", CreatorTools::MenuFont, Confirmed, {d.x + 8, d.y + 30, d.w - 16, 60}, 0);
+    // A band, not a read-out: the fighter is chosen, and the band says how to take it back.
+    const Rectangle band{d.x + 4, d.y + 30, d.w - 8, 48};
+    sf::RectangleShape shape({band.w, band.h});
+    shape.setPosition(band.x, band.y);
+    shape.setFillColor(sf::Color(20, 90, 40, 225));
+    g::video.draw(shape);
     const std::string name = fighter.config.getName();
-    if (!name.empty())
-        Menu::renderText(name, CreatorTools::MenuFont, sf::Color::White, {d.x + 8, d.y + 92, d.w - 16, 30}, 0);
+    Menu::renderText("READY" + (name.empty() ? std::string() : ": " + name), CreatorTools::MenuFont,
+                     sf::Color::White, {band.x + 8, band.y + 2, band.w - 16, 28}, 0);
+    Menu::renderText(HintBar::keyOf(fighter.seat, Button::Taunt) + " takes it back", CreatorTools::MenuFont,
+                     sf::Color(200, 240, 200), {band.x + 8, band.y + 28, band.w - 16, 18}, 0);
 }
 
 void Creator::drawMissingMove(Rectangle rect, int slot) const {

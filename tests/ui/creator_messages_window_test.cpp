@@ -90,8 +90,9 @@ TEST_F(CreatorMessages, ClashingMotionsWarnBeforeSaveAndASecondSaveKeepsThem) {
     config.motions[Move::Custom01] = "236A";
     config.moves[Move::Custom02] = "fixSuper";
     config.motions[Move::Custom02] = "236A";
-    g::save.playerConfigs[2] = config;
+    g::save.playerConfigs[2] = stance;
     openSlot(2);
+    creator.fighter.config = config; // both motions new to the slot
     choose(SaveRow);
     EXPECT_EQ(creator.toast.tone, Toast::Warning);
     // The A of Custom00 finishes on the same frame as 236A, where the longer motion wins: only
@@ -101,6 +102,12 @@ TEST_F(CreatorMessages, ClashingMotionsWarnBeforeSaveAndASecondSaveKeepsThem) {
     choose(SaveRow);
     EXPECT_EQ(creator.toast.text, "Saved to slot 3");
     EXPECT_EQ(slotText(2), config.saveToText());
+
+    // Kept once, the clash is the fighter's own: later saves of other edits do not ask again.
+    creator.fighter.config.clothes = {{"fixHat", 1, 2, 3}};
+    choose(SaveRow);
+    EXPECT_EQ(creator.toast.text, "Saved to slot 3");
+    EXPECT_EQ(slotText(2), creator.fighter.config.saveToText());
     EXPECT_EQ(timesPlayed("error"), 0);
 }
 
