@@ -40,6 +40,7 @@ void Creator::runCommand(int id) {
         } else if (canFight()) {
             ready = true;
             testMode = true;
+            toast.framesLeft = 0; // the READY band says it; an old refusal no longer holds
         }
         break;
     case Costume:

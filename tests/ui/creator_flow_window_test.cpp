@@ -26,11 +26,6 @@ std::string stringArray(const std::map<int, std::string>& set) {
 
 class CreatorFlow : public CreatorWindow {
 protected:
-    void chooseInModify(int row) {
-        ASSERT_EQ(creator.phase, Creator::Modify);
-        creator.menuSelection = row;
-        tap(Key::B);
-    }
     // From the modify menu to the animation table of custom slot 17 + n.
     void openCustomSlot(int n) {
         chooseInModify(MoveListRow);

@@ -19,11 +19,6 @@ constexpr int ConfirmRow = 0, CostumeRow = 2, NameRow = 4, SaveRow = 6;
 
 class CreatorMessages : public CreatorWindow {
 protected:
-    void choose(int row) {
-        ASSERT_EQ(creator.phase, Creator::Modify);
-        creator.menuSelection = row;
-        tap(Key::B);
-    }
     // Whether the picture holds a pixel of about `colour` inside `rect`.
     static bool shows(const sf::Image& image, Rectangle rect, sf::Color colour) {
         for (unsigned y = static_cast<unsigned>(rect.y); y < static_cast<unsigned>(rect.y + rect.h); y++)
@@ -60,7 +55,7 @@ TEST_F(CreatorMessages, SaveAndConfirmSayWhatTheyDidOrWhyNot) {
         SCOPED_TRACE(c.what);
         g::save.playerConfigs[4] = c.config;
         openSlot(4);
-        choose(c.row);
+        chooseInModify(c.row);
         EXPECT_EQ(creator.toast.text, c.message);
         EXPECT_EQ(creator.toast.tone, c.tone);
         EXPECT_TRUE(creator.toast.visible());
@@ -73,7 +68,7 @@ TEST_F(CreatorMessages, SaveAndConfirmSayWhatTheyDidOrWhyNot) {
         g::save.playerConfigs[4] = stance;
         g::save.playerConfigs[4].clothes = {{"fixHat", 1, 2, 3}};
         openSlot(4);
-        choose(SaveRow);
+        chooseInModify(SaveRow);
     }
     EXPECT_EQ(creator.toast.text, "not saved: save/player4.json could not be written");
     EXPECT_EQ(slotText(4), stance.saveToText());
@@ -93,19 +88,19 @@ TEST_F(CreatorMessages, ClashingMotionsWarnBeforeSaveAndASecondSaveKeepsThem) {
     g::save.playerConfigs[2] = stance;
     openSlot(2);
     creator.fighter.config = config; // both motions new to the slot
-    choose(SaveRow);
+    chooseInModify(SaveRow);
     EXPECT_EQ(creator.toast.tone, Toast::Warning);
     // The A of Custom00 finishes on the same frame as 236A, where the longer motion wins: only
     // the equal pair is named.
     EXPECT_EQ(creator.toast.text, "236A (Custom01) is also Custom02's: Custom01 wins. Save again to keep it");
     EXPECT_EQ(slotText(2), "<missing>") << "the warning comes before the save";
-    choose(SaveRow);
+    chooseInModify(SaveRow);
     EXPECT_EQ(creator.toast.text, "Saved to slot 3");
     EXPECT_EQ(slotText(2), config.saveToText());
 
     // Kept once, the clash is the fighter's own: later saves of other edits do not ask again.
     creator.fighter.config.clothes = {{"fixHat", 1, 2, 3}};
-    choose(SaveRow);
+    chooseInModify(SaveRow);
     EXPECT_EQ(creator.toast.text, "Saved to slot 3");
     EXPECT_EQ(slotText(2), creator.fighter.config.saveToText());
     EXPECT_EQ(timesPlayed("error"), 0);
@@ -118,7 +113,7 @@ TEST_F(CreatorMessages, AMoveWhoseFileIsGoneReadsAsMissing) {
     g::save.playerConfigs[0] = config;
     openSlot(0);
     creator.movePage = 1;
-    choose(3); // MoveList
+    chooseInModify(3); // MoveList
     ASSERT_EQ(creator.phase, Creator::EditMoves);
     const std::vector<Menu::Option> rows = creator.getConfigMoves();
     EXPECT_EQ(rows[3 * 3 + 2].text, "GoneKick (missing)");
@@ -157,7 +152,7 @@ TEST_F(CreatorMessages, ANameIsTypedOnTheKeyboardKeptBySaveAndBackedOutOfWithD) 
     g::save.playerConfigs[1] = stance;
     openSlot(1);
     Menu::memory::keyboardData[0] = 0; // the keyboard opens on A
-    choose(NameRow);
+    chooseInModify(NameRow);
     ASSERT_EQ(creator.phase, Creator::EditName);
     tap(Key::B);     // A
     tap(Key::Right); // B
@@ -167,10 +162,10 @@ TEST_F(CreatorMessages, ANameIsTypedOnTheKeyboardKeptBySaveAndBackedOutOfWithD) 
     tap(Key::B);
     ASSERT_EQ(creator.phase, Creator::Modify);
     EXPECT_EQ(creator.toast.text, "Named AB (Save keeps it)");
-    choose(SaveRow);
+    chooseInModify(SaveRow);
     EXPECT_NE(slotText(1).find("\"name\":\"AB\""), std::string::npos) << slotText(1);
 
-    choose(NameRow);
+    chooseInModify(NameRow);
     Menu::memory::keyboardData[0] = 2;
     tap(Key::B);
     EXPECT_EQ(creator.fighter.config.name, "ABC");
@@ -184,7 +179,7 @@ TEST_F(CreatorMessages, RecolouringAGarmentKeepsTheGarment) {
     config.clothes = {{"fixBelt", 1, 2, 3}, {"fixHat", 10, 20, 30}};
     g::save.playerConfigs[0] = config;
     openSlot(0);
-    choose(CostumeRow);
+    chooseInModify(CostumeRow);
     ASSERT_EQ(creator.phase, Creator::EditCostume);
     // The clothing list was last left on the belt; now the hat is to be recoloured.
     const std::vector<std::string> items = g::save.getClothingList();

@@ -64,7 +64,7 @@ protected:
         tap(Key::B);
         ASSERT_EQ(creator.phase, Creator::RecordMotion);
         for (const Beat& beat : performance) {
-            frameWith(beat.events);
+            frame(beat.events);
             for (int i = 0; i < beat.hold; i++)
                 frame();
         }
@@ -74,16 +74,6 @@ protected:
         tap(Key::D);
         ASSERT_EQ(creator.phase, Creator::Modify);
     }
-    void frameWith(const std::vector<sf::Event>& events) {
-        g::input.prepEvents();
-        g::input.mousePosition = {-1000, -1000};
-        for (const sf::Event& event : events)
-            g::input.processEvent(event);
-        g::video.clear();
-        creator.update();
-        g::video.display();
-    }
-
     // The same performance in a match against a fighter that stands still; answers the custom
     // slots the fighter started, in order.
     std::vector<int> perform(const Player::Config& fighter, const std::vector<Beat>& performance) {
