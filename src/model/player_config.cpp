@@ -85,6 +85,7 @@ std::string PlayerConfig::saveToText() const {
     }
     document["motions"] = stringArray(motions);
     document["moves"] = stringArray(moves);
+    if (!name.empty()) document["name"] = name;
     // A name typed in the creator may not be UTF-8; writing it must not throw.
     return document.dump(-1, ' ', false, json::error_handler_t::replace);
 }
@@ -114,6 +115,8 @@ bool PlayerConfig::loadFromText(const std::string& text, std::string* problem) {
     }
     mergeStrings(document, "moves", moves);
     mergeStrings(document, "motions", motions);
+    if (const json* named = JsonField::find(document, "name"); named && named->is_string())
+        name = named->get<std::string>().substr(0, MaxNameSize);
     if (clamped && problem) *problem = "its colours are outside 0 to 255";
     return true;
 }
@@ -131,6 +134,12 @@ bool PlayerConfig::loadFromFile(std::string path, std::string* problem) {
     if (loadFromText(read.text)) return true;
     if (problem) *problem = "not a fighter (damaged, or beyond the limits of one)";
     return false;
+}
+
+std::string PlayerConfig::getName() const {
+    const size_t first = name.find_first_not_of(" \t");
+    if (first == std::string::npos) return {};
+    return name.substr(first, name.find_last_not_of(" \t") - first + 1);
 }
 
 int PlayerConfig::motionEffort(const std::string& motion) {

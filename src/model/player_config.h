@@ -27,6 +27,8 @@ struct PlayerConfig {
     std::vector<Cloth> clothes;
     std::array<std::string, Move::Total> moves;
     std::array<std::string, Move::Total> motions;
+    // The fighter's own name, written only when it has one: readers that predate it skip the key.
+    std::string name;
 
     // Limits of the text form, which other players send: far beyond any real fighter.
     static constexpr std::size_t MaxTextSize = 16 * 1024;
@@ -35,6 +37,11 @@ struct PlayerConfig {
     static constexpr int MaxNesting = 8;
     // The points a fighter may use.
     static constexpr int PointBudget = 30;
+    // Longer names, which peers may send, are cut to this many bytes.
+    static constexpr std::size_t MaxNameSize = 24;
+
+    // The name to show: `name` with its ends trimmed, or "" for a fighter without one.
+    std::string getName() const;
 
     std::string saveToText() const;
     // Merges the text over this configuration. Text that is not a JSON object, is longer than

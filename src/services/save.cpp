@@ -6,6 +6,7 @@
 #include "services/paths.h"
 
 #include <SFML/Audio/InputSoundFile.hpp>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cstdlib>
@@ -47,6 +48,32 @@ std::vector<fs::path> listDirectory(const fs::path& directory) {
 
 std::string slotFile(int slot) {
     return Paths::saveFile("player" + std::to_string(slot) + ".json").string();
+}
+
+// The slots the game has saved a fighter to, kept in save/slots.json ({"saved":[0,3]}), so that
+// a slot file that is gone reads as lost rather than as a slot never used.
+std::filesystem::path savedSlotsFile() {
+    return Paths::saveFile("slots.json");
+}
+
+std::vector<int> savedSlots() {
+    const std::optional<std::string> text = readWholeFile(savedSlotsFile());
+    if (!text) return {};
+    const nlohmann::json document = nlohmann::json::parse(*text, nullptr, false);
+    std::vector<int> slots;
+    if (!document.is_object() || !document.contains("saved") || !document["saved"].is_array()) return slots;
+    for (const nlohmann::json& slot : document["saved"])
+        if (slot.is_number_integer()) slots.push_back(slot.get<int>());
+    return slots;
+}
+
+void noteSaved(int slot) {
+    std::vector<int> slots = savedSlots();
+    if (std::find(slots.begin(), slots.end(), slot) != slots.end()) return;
+    slots.push_back(slot);
+    std::sort(slots.begin(), slots.end());
+    // Only a note: the fighter is saved whether or not it can be written.
+    writeFileAtomically(savedSlotsFile(), nlohmann::json{{"saved", slots}}.dump());
 }
 
 template <class T> std::vector<std::string> keysOf(const std::map<std::string, std::unique_ptr<T>>& cache) {
@@ -176,7 +203,9 @@ void SaveManager::loadData(bool fontsFirst) {
     queueFolder(
         pending, "moves", animationCache,
         [this](const fs::path& entry, std::string* why) {
-            return lookUp(animationCache, entry, "moves", loadAnimation, why) != nullptr;
+            if (lookUp(animationCache, entry, "moves", loadAnimation, why)) return true;
+            skippedMoves.push_back(entry.filename().string() + ": " + *why);
+            return false;
         },
         &movesLoaded);
     pending.push_back([this] {
@@ -281,19 +310,29 @@ int SaveManager::getRandomStage() {
 
 void SaveManager::loadPlayerConfig(int slot) {
     if (slot < 0 || slot >= static_cast<int>(playerConfigs.size())) return;
-    std::string problem;
+    std::string& problem = slotProblems[slot];
+    problem.clear();
     if (playerConfigs[slot].loadFromFile(slotFile(slot), &problem)) return;
-    if (!problem.empty())
+    if (!problem.empty()) {
         reportFileProblem(slotFile(slot), problem + "; the slot keeps its fighter");
-    else if (playerConfigs[slot] == PlayerConfig{})
-        // A slot never saved starts as a fighter that can fight at once.
-        playerConfigs[slot] = BaseFighter::make();
+        return;
+    }
+    const std::vector<int> saved = savedSlots();
+    if (std::find(saved.begin(), saved.end(), slot) != saved.end()) {
+        problem = LostSlot;
+        reportFileProblem(slotFile(slot), problem + "; the slot shows a new fighter until one is saved");
+    }
+    // A slot without a file starts as a fighter that can fight at once; nothing is written over
+    // a lost file's name until the player saves there.
+    if (playerConfigs[slot] == PlayerConfig{}) playerConfigs[slot] = BaseFighter::make();
 }
 
 bool SaveManager::savePlayerConfig(int slot, PlayerConfig config) {
     if (slot < 0 || slot >= static_cast<int>(playerConfigs.size())) return false;
     if (!config.saveToFile(slotFile(slot))) return false;
     playerConfigs[slot] = std::move(config);
+    slotProblems[slot].clear();
+    noteSaved(slot);
     return true;
 }
 

@@ -41,6 +41,13 @@ public:
     std::vector<sf::Texture*> stages;
     std::array<Button::Config, 4> buttonConfigs;
     std::array<PlayerConfig, 30> playerConfigs;
+    // Per slot, why its file could not be taken when it was last read ("" when it was read or
+    // was never saved), for the screens to say so in words.
+    std::array<std::string, 30> slotProblems;
+    // The problem of a slot whose file the game once saved but that is gone now.
+    static constexpr const char* LostSlot = "lost, the fighter saved there is gone";
+    // The move files of data/moves that could not be loaded, as "file: why" (see getSkippedMoves).
+    std::vector<std::string> skippedMoves;
     std::vector<std::string> serverList;
     std::string networkAddress;
     // The match port: 0 until online play first needs one (see pickMatchPort).
@@ -82,6 +89,11 @@ public:
     Clothing* getClothing(std::filesystem::path path);
 
     std::vector<std::string> getSoundList();
+    // Loads what is left first, so that every move file has been tried.
+    const std::vector<std::string>& getSkippedMoves() {
+        finishPending();
+        return skippedMoves;
+    }
     std::vector<std::string> getMusicList();
     std::vector<std::string> getAnimationsList();
     std::vector<std::string> getAnimationsByFilter(std::vector<int> categories);

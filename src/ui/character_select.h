@@ -5,6 +5,7 @@
 #include "fight/player.h"
 #include "ui/creator.h"
 
+#include <string>
 #include <vector>
 
 class CharacterSelect {
@@ -29,4 +30,12 @@ public:
 
     // The computer row of a column.
     Rectangle cpuRow(int player) const;
+
+    // What a column's player is doing: "choosing", "building", "ready" or "waiting for N" (the
+    // players not confirmed yet, once this one is).
+    static std::string statusOf(const Creator& creator, int unconfirmed);
+
+private:
+    // Each column's status over it and the keys of every seat in the hint bar.
+    void drawStatus() const;
 };

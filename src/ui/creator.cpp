@@ -7,10 +7,10 @@
 #include "services/save.h"
 #include "ui/creator_tools.h"
 #include "ui/input_widgets.h"
-#include "ui/training.h"
 
 #include <SFML/Graphics/Color.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -61,6 +61,9 @@ void Creator::update() {
     case ChooseColour:
         updateChooseColour();
         break;
+    case EditName:
+        updateEditName();
+        break;
     default:
         phase = ChooseSlot;
         break;
@@ -87,7 +90,11 @@ void Creator::updateTestMode() {
     advance();
     const Rectangle bounds = fighter.getRealBoundingBox();
     Menu::renderPlayer(fighter, bounds, getDiv());
-    drawMoveProperties(getSubMenuDiv());
+    if (ready)
+        drawReady();
+    else
+        drawMoveProperties(getSubMenuDiv());
+    toast.draw(getToastDiv());
     if (fighter.state.inputHistory[0].Taunt) {
         testMode = false;
         ready = false;
@@ -97,13 +104,21 @@ void Creator::updateTestMode() {
 void Creator::updateChooseSlot() {
     std::vector<Menu::Option> options = getPlayerConfigOptions();
     const std::vector<int> ids = CreatorTools::idsOf(options);
-    const int r = Menu::Table(std::move(options), 5, false, &slotSelection, widgetPlayer(), getDiv(), 64);
+    const Rectangle grid = getGridDiv();
+    const int r = Menu::Table(std::move(options), 5, false, &slotSelection, widgetPlayer(), grid, 64);
+    if (gridMarks.empty()) gridMarks = findGridMarks();
+    drawGridMarks(grid);
     const int slot = CreatorTools::idAt(ids, slotSelection);
     // The fighter follows the highlight: unsaved edits are dropped here on purpose.
     fighter.config = g::save.getPlayerConfig(slot);
+    fighter.resolveMoves();
+    drawOverview(getOverviewDiv(), slot);
+    toast.draw(getToastDiv());
     if (r == 0) {
         saveSlot = slot;
         phase = Modify;
+        reportSlot(slot);
+        gridMarks.clear(); // a save may change them before the grid shows again
     } else if (r == 1) {
         cancelled = true;
     }
@@ -113,69 +128,32 @@ void Creator::updateModify() {
     preview();
     advance();
     drawPlayerPoints(getSubMenuDiv());
+    const Rectangle top = getPlayerDiv();
+    const std::string name = fighter.config.getName();
+    Menu::renderText(name.empty() ? "Slot " + std::to_string(saveSlot + 1) : name, CreatorTools::MenuFont,
+                     sf::Color::White, {top.x + 8, top.y + 28, top.w - 16, 34}, 0);
     backup = fighter.config;
     const std::vector<Menu::Option> options = getModificationOptions();
     const int r = Menu::List(options, &menuSelection, widgetPlayer(), getMenuDiv(), Menu::fontHeight);
+    toast.draw(getToastDiv());
     if (r == 1)
         phase = ChooseSlot;
     else if (r == 0)
         runCommand(CreatorTools::idAt(CreatorTools::idsOf(options), menuSelection));
 }
 
-void Creator::runCommand(int id) {
-    const bool withinBudget = fighter.config.calculatePoints(g::save.animationSource) <= PointBudget;
-    switch (id) {
-    case Confirm:
-        if (withinBudget && canFight()) {
-            ready = true;
-            testMode = true;
-        } else {
-            CreatorTools::playSound("error");
-        }
-        break;
-    case Costume:
-        phase = EditCostume;
-        break;
-    case MoveList:
-        phase = EditMoves;
-        break;
-    case Test:
-        // The fighter as it is being built, in training against the dummy; back here after.
-        Training::fromCreator(fighter.config, fighter.seat);
-        break;
-    case Save:
-        if (!withinBudget || !saveToSlot()) CreatorTools::playSound("error");
-        break;
-    case Cancel:
-        // The edits stay until the grid reloads the highlighted slot on the next frame.
-        phase = ChooseSlot;
-        break;
-    default:
-        break;
-    }
-}
-
-bool Creator::canFight() const {
-    const std::vector<std::string> missing =
-        BaseFighter::whatIsMissing(fighter.config, g::save.animationSource);
-    if (missing.empty()) return true;
-    // The creator has no message line: the reason goes to standard error with the error sound.
-    std::string line = "skirmora: player " + std::to_string(fighter.seat + 1) + "'s fighter cannot fight: ";
-    for (std::size_t i = 0; i < missing.size(); i++)
-        line += (i ? ", " : "") + missing[i];
-    std::cerr << line << "\n";
-    return false;
-}
-
-bool Creator::saveToSlot() {
-    if (saveSlot < 0 || saveSlot >= SlotCount) return false;
-    return g::save.savePlayerConfig(saveSlot, fighter.config);
-}
-
 void Creator::updateEditMoves() {
     backup = fighter.config;
     preview();
-    drawMoveProperties(getSubMenuDiv());
+    std::vector<Menu::Option> options = getConfigMoves();
+    const std::vector<int> ids = CreatorTools::idsOf(options);
+    // A move whose file is gone says so where its frame data would be.
+    const int shown = CreatorTools::idAt(ids, moveSelection);
+    if (shown >= 0 && shown < Move::Total && !fighter.config.moves[shown].empty() &&
+        !g::save.getAnimation(fighter.config.moves[shown]))
+        drawMissingMove(getSubMenuDiv(), shown);
+    else
+        drawMoveProperties(getSubMenuDiv());
     drawPlayerPoints(getSubMenuDiv());
 
     const int player = widgetPlayer();
@@ -190,11 +168,10 @@ void Creator::updateEditMoves() {
     Menu::renderText("< " + pageName + " >", CreatorTools::MenuFont, sf::Color::White,
                      {m.x, m.y, m.w, titleHeight}, 0);
 
-    std::vector<Menu::Option> options = getConfigMoves();
-    const std::vector<int> ids = CreatorTools::idsOf(options);
     const int r = Menu::Table(std::move(options), 3, true, &moveSelection, player,
                               {m.x, m.y + titleHeight, m.w, m.h - titleHeight}, Menu::fontHeight);
     const int id = CreatorTools::idAt(ids, moveSelection);
+    toast.draw(getToastDiv());
 
     fighter.setMove(Move::Stand, true);
     advance();
@@ -291,7 +268,7 @@ void Creator::updateRecordMotion() {
         return;
     }
     const int r = Menu::Motion(&motion, widgetPlayer(), {d.x, d.y + 2 * a, d.w, d.h - 2 * a});
-    if (r == 0) phase = EditMoves;
+    if (r == 0) finishMotion();
 }
 
 void Creator::updateEditCostume() {
@@ -311,6 +288,10 @@ void Creator::updateEditCostume() {
     } else if (r == 0 && id >= 0 && id < static_cast<int>(clothes.size())) {
         editCloth = id;
         backup = fighter.config;
+        // The list opens on the piece itself, so that choosing it again only recolours it.
+        const std::vector<std::string> items = g::save.getClothingList();
+        const auto worn = std::find(items.begin(), items.end(), clothes[id].name);
+        if (worn != items.end()) clothingSelection = static_cast<int>(worn - items.begin());
         phase = ChooseClothing;
     }
 }
@@ -383,4 +364,25 @@ void Creator::updateChooseColour() {
         phase = EditCostume;
     else if (result == 1)
         phase = ChooseClothing;
+}
+
+void Creator::updateEditName() {
+    preview();
+    advance();
+    const Rectangle m = getMenuDiv();
+    std::string& name = fighter.config.name;
+    if (name.empty())
+        Menu::renderText("(no name)", CreatorTools::MenuFont, sf::Color(150, 150, 150), {m.x, m.y, m.w, 30}, -1);
+    const int r = Menu::Text(&name, widgetPlayer(), m);
+    if (name.size() > Player::Config::MaxNameSize) name.resize(Player::Config::MaxNameSize);
+    if (r == Menu::Chosen) {
+        phase = Modify;
+        const std::string shown = fighter.config.getName();
+        toast.show(shown.empty() ? "No name: the grid shows the slot" : "Named " + shown + " (Save keeps it)",
+                   Toast::Done);
+    } else if (r == Menu::Back || CreatorTools::seatPressed(fighter.seat, Button::D)) {
+        // The on-screen keyboard has its own Cancel; D backs out as everywhere else.
+        fighter.config = backup;
+        phase = Modify;
+    }
 }

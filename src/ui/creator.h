@@ -8,6 +8,7 @@
 #include "fight/player.h"
 #include "platform/math.h"
 #include "ui/menu.h"
+#include "ui/toast.h"
 
 #include <cstdint>
 #include <vector>
@@ -24,6 +25,7 @@ public:
         EditCostume,
         ChooseClothing,
         ChooseColour,
+        EditName,
     };
 
     // Command ids of the creator's menus; ids 0 and above are slots, indices or plain entries.
@@ -38,6 +40,7 @@ public:
         Confirm = -7,
         Costume = -8,
         Add = -9,
+        Name = -10,
     };
 
     static constexpr int PointBudget = 30;
@@ -61,6 +64,13 @@ public:
     int editCloth = 0;
     Player::Config backup;
     int phase = ChooseSlot;
+    // The column's message line: what Save and Confirm did, or why they refused.
+    Toast toast;
+    // The fighter whose clashing motions Save last warned about: saving it again keeps them.
+    Player::Config warnedBeforeSave;
+    // Per slot of the grid, the mark it carries ("" for none); worked out when the grid is
+    // entered rather than every frame, since it looks up every move of every slot.
+    std::vector<std::string> gridMarks;
 
     Creator();
 
@@ -81,6 +91,17 @@ public:
     void drawPlayerPoints(Rectangle rect) const;
     void drawMoveProperties(Rectangle rect) const;
 
+    // Where the slot grid ends and the highlighted fighter is shown whole below it.
+    Rectangle getGridDiv() const;
+    Rectangle getOverviewDiv() const;
+    // The message line, above the hint bar and the computer row at the bottom of the column.
+    Rectangle getToastDiv() const;
+    // The fighter of `slot` whole, with its name, points and custom moves with their motions,
+    // and what keeps it from fighting.
+    void drawOverview(Rectangle rect, int slot) const;
+    // The keys of the screen the column shows, for the hint bar: "J choose, O back".
+    std::string getHints() const;
+
     // Wall-clock milliseconds that drive the pulses and the looping list previews. Tests and
     // benchmarks may replace it to freeze time.
     static int64_t (*timeSource)();
@@ -96,6 +117,18 @@ private:
     void updateEditCostume();
     void updateChooseClothing();
     void updateChooseColour();
+    void updateEditName();
+    // What the highlighted slot of the grid holds and why it cannot fight, when it cannot.
+    void reportSlot(int slot);
+    // Marks the grid's slots whose fighter cannot fight or whose file is damaged or lost.
+    static std::vector<std::string> findGridMarks();
+    void drawGridMarks(Rectangle grid) const;
+    // Where the frame data would be: the slot's move is named but its file is gone.
+    void drawMissingMove(Rectangle rect, int slot) const;
+    // A confirmed fighter: framed, with "READY" and how to take it back; no test read-out.
+    void drawReady() const;
+    // After a recording: the motion as the matcher sees it, and any clash with another slot.
+    void finishMotion();
 
     // The two recurring steps: the fighter framed in the top half, and one step of the fighter
     // with no other fighters.
@@ -103,9 +136,13 @@ private:
     void advance();
     // Runs the modify menu's chosen command.
     void runCommand(int id);
+    // Save: refused over the budget, warned once about clashing motions, then written.
+    void trySave();
+    // A refusal: the message line, standard error and the error sound.
+    void refuse(const std::string& why);
     // True when the working configuration has every move a match needs; otherwise says on
     // standard error what is missing.
-    bool canFight() const;
+    bool canFight();
     // Writes the working configuration to its slot; false (and the old file kept) on failure.
     bool saveToSlot();
     // The widgets' player index: the seat, kept within the four widget memories.

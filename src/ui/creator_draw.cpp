@@ -42,6 +42,30 @@ namespace {
 constexpr int BarCells = 30;
 const sf::Color Unused(26, 26, 26, 255);
 
+// `words` in white on a dark plate centred on `bar`; the plate leaves the cells' top and bottom
+// edges showing, so the bar still reads whole around it.
+void drawPlate(const std::string& words, Rectangle bar) {
+    const sf::Font* font = g::save.getFont(CreatorTools::MenuFont);
+    if (!font) return;
+    constexpr float PlateHeight = 20;
+    sf::Text text(words, *font, 16);
+    text.setFillColor(sf::Color::White);
+    sf::FloatRect bounds = text.getLocalBounds();
+    // Too wide for the bar (a narrow column): smaller, down to a size still read.
+    while (bounds.width > bar.w - 12 && text.getCharacterSize() > 9) {
+        text.setCharacterSize(text.getCharacterSize() - 1);
+        bounds = text.getLocalBounds();
+    }
+    const float left = bar.x + (bar.w - bounds.width) / 2;
+    const float top = bar.y + (bar.h - PlateHeight) / 2;
+    sf::RectangleShape plate({bounds.width + 12, PlateHeight});
+    plate.setPosition(left - 6, top);
+    plate.setFillColor(sf::Color(0, 0, 0, 235));
+    g::video.draw(plate);
+    text.setPosition(left - bounds.left, top + (PlateHeight - bounds.height) / 2 - bounds.top);
+    g::video.draw(text);
+}
+
 sf::Color cellColour(int cell, int before, int now, sf::Uint8 pulse) {
     if (now > Creator::PointBudget) return {pulse, 0, 0, 255};
     if (now > before) {
@@ -70,8 +94,9 @@ void Creator::drawPlayerPoints(Rectangle rect) const {
         cell.setFillColor(cellColour(i, before, now, pulse));
         g::video.draw(cell);
     }
-    if (now > PointBudget)
-        Menu::renderText("!TOO MANY MOVES!", CreatorTools::MenuFont, sf::Color(0, 0, 0, 255), bar, 0);
+    // The number on a dark plate of its own reads over white, green, red and grey cells alike.
+    const std::string points = std::to_string(now) + " / " + std::to_string(PointBudget);
+    drawPlate(now > PointBudget ? "!TOO MANY MOVES! " + points : points, bar);
 }
 
 namespace {

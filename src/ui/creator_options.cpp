@@ -2,6 +2,7 @@
 // working configuration, so that they never show a stale fighter.
 #include "ui/creator.h"
 
+#include "model/base_fighter.h"
 #include "services/save.h"
 #include "ui/creator_tools.h"
 
@@ -22,9 +23,15 @@ void blankRow(std::vector<Menu::Option>& options, int columns) {
 std::vector<Menu::Option> Creator::getPlayerConfigOptions() const {
     std::vector<Menu::Option> options;
     options.reserve(SlotCount);
+    const Player::Config base = BaseFighter::make();
     for (int slot = 0; slot < SlotCount; slot++) {
         Player portrait;
         portrait.setConfig(g::save.getPlayerConfig(slot));
+        // A slot never saved holds the base fighter: it reads as such, not as one more face.
+        if (portrait.config == base) {
+            options.push_back(text(slot, "new fighter"));
+            continue;
+        }
         // Framed on the head: the preview grows this by 16 world units on every side.
         const Vector2 head = portrait.getSkeleton().getJoint(0);
         options.emplace_back(slot, std::move(portrait), Rectangle{head.x - 0.5f, head.y - 0.5f, 1, 1});
@@ -38,7 +45,7 @@ std::vector<Menu::Option> Creator::getModificationOptions() const {
     options.emplace_back();
     options.push_back(text(Costume, "Costume"));
     options.push_back(text(MoveList, "MoveList"));
-    options.emplace_back();
+    options.push_back(text(Name, "Name"));
     options.push_back(text(Test, "Test"));
     options.push_back(text(Save, "Save"));
     options.push_back(text(Cancel, "Cancel"));
@@ -54,7 +61,9 @@ std::vector<Menu::Option> Creator::getConfigMoves() const {
     for (int slot = first; slot <= last; slot++) {
         options.push_back(text(slot, Move::String[slot]));
         options.push_back(text(slot, fighter.config.motions[slot], CreatorTools::MotionFont));
-        options.push_back(text(slot, fighter.config.moves[slot]));
+        const std::string& move = fighter.config.moves[slot];
+        const bool gone = !move.empty() && !g::save.getAnimation(move);
+        options.push_back(text(slot, gone ? move + " (missing)" : move));
     }
     blankRow(options, 3);
     options.push_back(text(Back, "BACK"));

@@ -59,6 +59,41 @@ TEST(PlayerConfigTest, TextRoundTripsIntoADefault) {
     EXPECT_EQ(loaded, config);
 }
 
+TEST(PlayerConfigTest, ANameIsAnOptionalKeyThatOlderTextsLackAndPeersCannotOverfill) {
+    PlayerConfig named;
+    named.name = "Ada";
+    EXPECT_EQ(named.saveToText(),
+              "{\"motions\":" + stringArray() + ",\"moves\":" + stringArray() + ",\"name\":\"Ada\"}");
+    PlayerConfig loaded;
+    ASSERT_TRUE(loaded.loadFromText(named.saveToText()));
+    EXPECT_EQ(loaded.name, "Ada");
+
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string name; // after loading into a fighter named "Old"
+    };
+    const Case cases[] = {
+        {"no key keeps the name", "{}", "Old"},
+        {"a name that is no string", "{\"name\":7}", "Old"},
+        {"an empty name clears it", "{\"name\":\"\"}", ""},
+        {"a long name is cut", "{\"name\":\"" + std::string(100, 'x') + "\"}", std::string(24, 'x')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlayerConfig config;
+        config.name = "Old";
+        ASSERT_TRUE(config.loadFromText(c.text));
+        EXPECT_EQ(config.name, c.name);
+    }
+
+    PlayerConfig spaced;
+    spaced.name = "  Mo \t";
+    EXPECT_EQ(spaced.getName(), "Mo");
+    spaced.name = "   ";
+    EXPECT_EQ(spaced.getName(), "");
+}
+
 TEST(PlayerConfigTest, LoadingMergesOnlyWhatTheTextHoldsWithTheRightKinds) {
     struct Case {
         const char* name;

@@ -8,11 +8,18 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 namespace fs = std::filesystem;
 
 namespace {
+std::string readTextFile(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
 // A small data set on disk and a store built over it.
 class SaveManagerTest : public ::testing::Test {
 protected:
@@ -213,6 +220,36 @@ TEST_F(SaveManagerTest, FighterSlotsLoadAtStartAndSaveInRange) {
     SaveManager reloaded;
     EXPECT_EQ(reloaded.getPlayerConfig(4), config);
     EXPECT_EQ(reloaded.getPlayerConfig(3).moves[0], "Stand");
+}
+
+TEST_F(SaveManagerTest, ASavedSlotWhoseFileIsGoneReadsAsLostAndMovesThatFailAreListed) {
+    EXPECT_EQ(store->skippedMoves.size(), 1u);
+    EXPECT_EQ(store->skippedMoves.at(0).rfind("Broken.json: ", 0), 0u) << store->skippedMoves.at(0);
+
+    PlayerConfig config;
+    config.moves[Move::Custom00] = "Jab";
+    ASSERT_TRUE(store->savePlayerConfig(7, config));
+    ASSERT_TRUE(store->savePlayerConfig(2, config));
+    EXPECT_EQ(readTextFile("save/slots.json"), "{\"saved\":[2,7]}");
+    fs::remove("save/player7.json");
+    writeTextFile("save/player9.json", "{\"moves\":");
+
+    testing::internal::CaptureStderr();
+    SaveManager reloaded;
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(reloaded.slotProblems[7], SaveManager::LostSlot);
+    EXPECT_NE(said.find("player7.json"), std::string::npos) << said;
+    // The slot holds the base fighter again, and nothing is written in the lost file's place.
+    EXPECT_EQ(reloaded.getPlayerConfig(7), BaseFighter::make());
+    EXPECT_FALSE(fs::exists("save/player7.json"));
+    EXPECT_EQ(reloaded.slotProblems[2], "");
+    EXPECT_EQ(reloaded.slotProblems[4], "") << "a slot never saved is not lost";
+    EXPECT_NE(reloaded.slotProblems[9], "") << "a damaged file says why";
+
+    // Saving there again makes the slot whole.
+    ASSERT_TRUE(reloaded.savePlayerConfig(7, config));
+    EXPECT_EQ(reloaded.slotProblems[7], "");
+    EXPECT_EQ(readTextFile("save/slots.json"), "{\"saved\":[2,7]}");
 }
 
 TEST(SaveManagerEmptyTest, MissingDirectoriesGiveAnEmptyStore) {

@@ -86,6 +86,45 @@ TEST_F(Select, TauntWithdrawsAConfirmationAndTheOthersWait) {
     EXPECT_EQ(confirmed.size(), 1u);
 }
 
+TEST_F(Select, EachColumnSaysWhatItsPlayerIsDoing) {
+    CharacterSelect select(2);
+    Creator& first = select.creators[0];
+    struct Case {
+        int phase;
+        bool testMode, ready;
+        int unconfirmed;
+        const char* status;
+    };
+    const Case cases[] = {
+        {Creator::ChooseSlot, false, false, 2, "choosing"},
+        {Creator::Modify, false, false, 2, "building"},
+        {Creator::ChooseColour, false, false, 1, "building"},
+        {Creator::Modify, true, false, 2, "building"}, // trying the fighter out
+        {Creator::Modify, true, true, 1, "waiting for 1"},
+        {Creator::Modify, true, true, 3, "waiting for 3"},
+        {Creator::Modify, true, true, 0, "ready"},
+    };
+    for (const Case& c : cases) {
+        first.phase = c.phase;
+        first.testMode = c.testMode;
+        first.ready = c.ready;
+        EXPECT_EQ(CharacterSelect::statusOf(first, c.unconfirmed), c.status);
+    }
+}
+
+TEST_F(Select, AFighterFileThatCouldNotBeReadIsSaidInTheWindow) {
+    const auto problems = g::save.slotProblems;
+    g::save.slotProblems[3] = "not a fighter (damaged, or beyond the limits of one)";
+    g::save.slotProblems[7] = "cannot be read";
+    const CharacterSelect select(2);
+    g::save.slotProblems = problems;
+    const std::string& said = select.creators[0].toast.text;
+    EXPECT_EQ(said.rfind("save/player3.json: not a fighter (damaged, or beyond the limits of one) (and ", 0), 0u)
+        << said;
+    EXPECT_EQ(select.creators[0].toast.tone, Toast::Failed);
+    EXPECT_FALSE(select.creators[1].toast.visible());
+}
+
 TEST_F(Select, BackingOutOfTheGridOrEscapeEndsItForEveryone) {
     for (Key::Key leave : {Key::O, Key::Numpad6, Key::Escape}) {
         SCOPED_TRACE(leave);

@@ -87,7 +87,9 @@ TEST_F(CreatorFailure, ConfirmRefusesAFighterThatCannotFightAndNamesWhatIsMissin
         EXPECT_NE(said.find(c.named), std::string::npos) << said;
         EXPECT_NE(said.find("player 1"), std::string::npos) << said;
     }
-    // The same fighter whole confirms, silently.
+    // The same fighter whole confirms, silently. (The voices of the refusals above may have
+    // played out by now on a slow machine: count from none.)
+    sim::silence();
     g::save.playerConfigs[5] = stance;
     openSlot(5);
     creator.menuSelection = 0;
@@ -95,7 +97,7 @@ TEST_F(CreatorFailure, ConfirmRefusesAFighterThatCannotFightAndNamesWhatIsMissin
     tap(Key::B);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_TRUE(creator.ready);
-    EXPECT_EQ(timesPlayed("error"), errors);
+    EXPECT_EQ(timesPlayed("error"), 0);
 }
 
 TEST_F(CreatorFailure, NoSaveFolderIsAnErrorNotASuccess) {

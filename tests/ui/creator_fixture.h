@@ -125,6 +125,9 @@ protected:
     // the window's picture before it is shown.
     void frame(std::initializer_list<sf::Event> events = {},
                const std::function<void(const sf::Image&)>& look = {}) {
+        frame(std::vector<sf::Event>(events), look);
+    }
+    void frame(const std::vector<sf::Event>& events, const std::function<void(const sf::Image&)>& look = {}) {
         g::input.prepEvents();
         g::input.mousePosition = {-1000, -1000};
         for (const sf::Event& event : events)
@@ -152,6 +155,13 @@ protected:
         creator = Creator();
         creator.fighter.seat = seat;
         creator.playerCount = columns;
+    }
+
+    // B on a row of the modify menu.
+    void chooseInModify(int row) {
+        ASSERT_EQ(creator.phase, Creator::Modify);
+        creator.menuSelection = row;
+        tap(Key::B);
     }
 
     // From the grid to the modify menu of `slot`.

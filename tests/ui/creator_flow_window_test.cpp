@@ -26,11 +26,6 @@ std::string stringArray(const std::map<int, std::string>& set) {
 
 class CreatorFlow : public CreatorWindow {
 protected:
-    void chooseInModify(int row) {
-        ASSERT_EQ(creator.phase, Creator::Modify);
-        creator.menuSelection = row;
-        tap(Key::B);
-    }
     // From the modify menu to the animation table of custom slot 17 + n.
     void openCustomSlot(int n) {
         chooseInModify(MoveListRow);
@@ -181,15 +176,19 @@ TEST_F(CreatorFlow, ThirtyPointsSaveAndConfirmThirtyOneOnlySoundAnError) {
     // The warning covers the middle of the bar; both ends show the pulse.
     for (int i : {0, 1, 2, 3, 26, 27, 28, 29})
         EXPECT_EQ(cells[i], Red) << "cell " << i << " of " << describe(cells);
-    bool warning = false;
+    // The warning and the points are white on a dark plate: readable on the pulsing red.
+    int white = 0, dark = 0;
     frame({}, [&](const sf::Image& image) {
         const Rectangle sub = creator.getSubMenuDiv();
         for (float x = sub.x + sub.w / 2 - 60; x < sub.x + sub.w / 2 + 60; x++)
-            for (float y = sub.y + sub.h - 46; y < sub.y + sub.h - 18; y++)
-                warning = warning || image.getPixel(static_cast<unsigned>(x), static_cast<unsigned>(y)) ==
-                                         sf::Color::Black;
+            for (float y = sub.y + sub.h - 40; y < sub.y + sub.h - 24; y++) {
+                const sf::Color c = image.getPixel(static_cast<unsigned>(x), static_cast<unsigned>(y));
+                white += c == sf::Color::White;
+                dark += c.r < 60 && c.g < 60 && c.b < 60;
+            }
     });
-    EXPECT_TRUE(warning) << "!TOO MANY MOVES! is drawn in black over the bar";
+    EXPECT_GT(white, 40) << "!TOO MANY MOVES! 31 / 30 is drawn in white over the bar";
+    EXPECT_GT(dark, 400) << "on a dark plate";
     chooseInModify(SaveRow);
     EXPECT_EQ(timesPlayed("error"), 1);
     EXPECT_EQ(slotText(1), "<missing>");

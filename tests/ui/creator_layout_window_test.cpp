@@ -38,7 +38,10 @@ bool outlinedAt(const sf::Image& image, float x, float y, float w) {
 TEST_F(CreatorWindow, GridShowsFivePortraitsPerRowAndHighlightsTheSlot) {
     makeCreator(2, 1);
     creator.slotSelection = 7; // second row, third column
-    const Rectangle d = creator.getDiv();
+    // Under the column's status line, with the highlighted fighter shown whole below it.
+    const Rectangle d = creator.getGridDiv();
+    EXPECT_EQ(d.h, 6 * 64.f);
+    EXPECT_GT(creator.getOverviewDiv().y, d.y + d.h);
     const float cell = d.w / 5;
     frame({}, [&](const sf::Image& image) {
         EXPECT_TRUE(outlinedAt(image, d.x + 2 * cell, d.y + 64, cell));
@@ -56,6 +59,7 @@ TEST_F(CreatorWindow, GridScrollsToTheLastRowInAShortColumn) {
     creator.slotSelection = 29;
     const Rectangle d = creator.getDiv();
     ASSERT_LT(d.h, 6 * 64.f);
+    EXPECT_EQ(creator.getGridDiv(), d) << "no room for more than the grid";
     for (int i = 0; i < 80; i++)
         frame();
     // Scrolled to the end: the last row sits on the bottom of the column.

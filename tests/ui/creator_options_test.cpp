@@ -1,4 +1,5 @@
 // The creator's option lists: their rows, ids, fonts and the command rows that end them.
+#include "model/base_fighter.h"
 #include "services/save.h"
 #include "support/sim_moves.h"
 #include "ui/creator.h"
@@ -18,7 +19,7 @@ TEST(CreatorOptions, ModifyMenuInItsOrder) {
     const Creator creator;
     const std::vector<std::pair<int, std::string>> expected = {
         {-7, "Confirm"}, {1000, ""},   {-8, "Costume"}, {-6, "MoveList"},
-        {1000, ""},      {-5, "Test"}, {-1, "Save"},    {-3, "Cancel"}};
+        {-10, "Name"},   {-5, "Test"}, {-1, "Save"},    {-3, "Cancel"}};
     EXPECT_EQ(idsAndTexts(creator.getModificationOptions()), expected);
 }
 
@@ -39,7 +40,9 @@ TEST(CreatorOptions, MoveListPagesHoldNameMotionAndAnimationOfEachSlot) {
             EXPECT_EQ(options[3 * row].font, "Anton-Regular");
             EXPECT_EQ(options[3 * row + 1].text, creator.fighter.config.motions[slot]);
             EXPECT_EQ(options[3 * row + 1].font, "fight");
-            EXPECT_EQ(options[3 * row + 2].text, creator.fighter.config.moves[slot]);
+            if (slot != Move::Taunt) {
+                EXPECT_EQ(options[3 * row + 2].text, creator.fighter.config.moves[slot]);
+            }
         }
         for (int i = 0; i < 3; i++)
             EXPECT_EQ(options[3 * count + i].kind, 0);
@@ -47,7 +50,8 @@ TEST(CreatorOptions, MoveListPagesHoldNameMotionAndAnimationOfEachSlot) {
         EXPECT_EQ(options[3 * count + 3].text, "BACK");
     }
     creator.movePage = 0;
-    EXPECT_EQ(creator.getConfigMoves()[3 * Move::Taunt + 2].text, "someTaunt");
+    // No such animation in the store: the list says so rather than show an empty move.
+    EXPECT_EQ(creator.getConfigMoves()[3 * Move::Taunt + 2].text, "someTaunt (missing)");
     creator.movePage = 1;
     EXPECT_EQ(creator.getConfigMoves()[3 * 24 + 1].text, "214D");
 }
@@ -95,16 +99,27 @@ TEST(CreatorOptions, SlotGridFramesEachSavedFighterOnItsHead) {
     const Player::Config moveset = sim::registerMoveset();
     const auto saved = g::save.playerConfigs;
     g::save.playerConfigs[5] = moveset;
+    g::save.playerConfigs[6] = BaseFighter::make();
+    g::save.playerConfigs[7] = Player::Config();
     const Creator creator;
     const std::vector<Menu::Option> options = creator.getPlayerConfigOptions();
     ASSERT_EQ(options.size(), 30u);
     for (int slot = 0; slot < 30; slot++) {
+        SCOPED_TRACE(slot);
         EXPECT_EQ(options[slot].id, slot);
+        // A slot never saved holds the base fighter and says so in words.
+        if (g::save.getPlayerConfig(slot) == BaseFighter::make()) {
+            EXPECT_EQ(options[slot].kind, 1);
+            EXPECT_EQ(options[slot].text, "new fighter");
+            continue;
+        }
         EXPECT_EQ(options[slot].kind, 2);
         EXPECT_EQ(options[slot].player.config, g::save.getPlayerConfig(slot));
         EXPECT_EQ(options[slot].bounds.w, 1.f);
         EXPECT_EQ(options[slot].bounds.h, 1.f);
     }
+    EXPECT_EQ(options[6].kind, 1);
+    EXPECT_EQ(options[7].kind, 2) << "an empty fighter is no new fighter";
     Player fighter;
     fighter.setConfig(moveset);
     const Vector2 head = fighter.getSkeleton().getJoint(0);
