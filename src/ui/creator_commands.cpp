@@ -9,7 +9,6 @@
 #include "ui/hint_bar.h"
 #include "ui/training.h"
 
-#include <iostream>
 #include <string>
 #include <vector>
 
@@ -28,7 +27,7 @@ std::string pointsOf(int points) {
 
 void Creator::refuse(const std::string& why) {
     toast.show(why, Toast::Failed);
-    std::cerr << "skirmora: player " << fighter.seat + 1 << ": " << why << "\n";
+    CreatorTools::tellStderr("skirmora: player " + std::to_string(fighter.seat + 1) + ": " + why);
     CreatorTools::playSound("error");
 }
 
@@ -73,7 +72,8 @@ bool Creator::canFight() {
     const std::vector<std::string> missing =
         BaseFighter::whatIsMissing(fighter.config, g::save.animationSource);
     if (missing.empty()) return true;
-    std::cerr << "skirmora: player " << fighter.seat + 1 << "'s fighter cannot fight: " << joined(missing) << "\n";
+    CreatorTools::tellStderr("skirmora: player " + std::to_string(fighter.seat + 1) +
+                             "'s fighter cannot fight: " + joined(missing));
     toast.show("Cannot confirm: " + joined(missing), Toast::Failed);
     CreatorTools::playSound("error");
     return false;
@@ -137,7 +137,7 @@ void Creator::reportSlot(int slot) {
     if (!problem.empty())
         toast.show("save/player" + std::to_string(slot) + ".json: " + problem, Toast::Failed);
     else if (!missing.empty()) {
-        std::cerr << "skirmora: slot " << slot + 1 << " cannot fight: " << joined(missing) << "\n";
+        CreatorTools::tellStderr("skirmora: slot " + std::to_string(slot + 1) + " cannot fight: " + joined(missing));
         toast.show("Cannot fight yet: " + joined(missing), Toast::Warning);
     }
 }

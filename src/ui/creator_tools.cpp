@@ -5,6 +5,8 @@
 #include "services/save.h"
 #include "services/paths.h"
 
+#include <iostream>
+
 namespace CreatorTools {
 namespace {
 constexpr int WidgetPlayers = 4;
@@ -50,6 +52,10 @@ int idAt(const std::vector<int>& ids, int index) {
 std::string textAt(const std::vector<std::string>& texts, int index) {
     if (index < 0 || index >= static_cast<int>(texts.size())) return {};
     return texts[index];
+}
+
+void tellStderr(const std::string& line) {
+    if (!(std::cerr << line << "\n")) std::cerr.clear();
 }
 
 void playSound(const char* name) {

@@ -31,6 +31,9 @@ int idAt(const std::vector<int>& ids, int index);
 std::string textAt(const std::vector<std::string>& texts, int index);
 
 void playSound(const char* name);
+// One line on standard error. A write that fails (standard error a file on a full disk) leaves
+// the stream usable for the next line instead of silencing it for the rest of the run.
+void tellStderr(const std::string& line);
 // The frame shown at time t of a looping preview: one animation frame per 17 ms.
 int loopFrame(int64_t t, int frameCount);
 } // namespace CreatorTools

@@ -69,9 +69,10 @@ TEST_F(CreatorFailure, ConfirmRefusesAFighterThatCannotFightAndNamesWhatIsMissin
          "Jump move \"fixNormal\" is not a usable Jump animation"},
         {"a custom move file gone", Move::Custom03, "GoneKick", "Custom03 move \"GoneKick\" not found"},
     };
-    int errors = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        // Each refusal's own error: the one-second voices of earlier cases may have played out.
+        sim::silence();
         Player::Config broken = stance;
         broken.moves[c.slot] = c.move;
         broken.motions[c.slot] = c.slot >= Move::Custom00 ? "236A" : "";
@@ -83,7 +84,7 @@ TEST_F(CreatorFailure, ConfirmRefusesAFighterThatCannotFightAndNamesWhatIsMissin
         const std::string said = testing::internal::GetCapturedStderr();
         EXPECT_FALSE(creator.ready);
         EXPECT_FALSE(creator.testMode);
-        EXPECT_EQ(timesPlayed("error"), ++errors);
+        EXPECT_EQ(timesPlayed("error"), 1);
         EXPECT_NE(said.find(c.named), std::string::npos) << said;
         EXPECT_NE(said.find("player 1"), std::string::npos) << said;
     }
