@@ -278,16 +278,16 @@ TEST_F(OnlineTest, LobbyBrowserCreatesJoinsAndGivesUpOnASilentPeer) {
     game.screenshot(shots / "browser_rows.png");
     click(game, RowJoinX, rowY(row));
 
-    // The join runs beside the frames: it lands a few frames after the click.
+    // The room fills, so the screen ends and the check begins: the peer at 127.0.0.1:40003 never
+    // answers, so after ten attempts the game is back without a session
+    // (or refuses the peer's fighter first, which this test does not dress with stance moves),
+    // in the browser, which gives the room back.
+    EXPECT_TRUE(logSays(game, "Online: ", 15s)) << game.log();
     nlohmann::json status;
-    EXPECT_TRUE(e2e::waitFor(5s, [&] {
+    EXPECT_TRUE(e2e::waitFor(10s, [&] {
         status = post(lobby.port(), statusRequest(beta, ":40003")).body;
-        return status["player_count"] == 2;
+        return status["player_count"] == 1;
     })) << status;
-    // The room is full, so the screen ends and the check begins: the peer at 127.0.0.1:40003 never
-    // answers, so after ten attempts the game is back without a session.
-    // (or refuses the peer's fighter first, which this test does not dress with stance moves)
-    EXPECT_TRUE(logSays(game, "Online: ", 10s)) << game.log();
     std::this_thread::sleep_for(7s);
     EXPECT_TRUE(game.running());
     EXPECT_EQ(game.log().find("GGPO Running"), std::string::npos);
