@@ -18,6 +18,9 @@
 
 namespace {
 constexpr int PollInterval = 150;
+// The same in time: a window whose frames come slowly (a busy machine) must not poll more rarely,
+// or the other peers' checks give up before this one notices the room is full.
+constexpr float PollSeconds = 2.5f;
 constexpr const char* Formats[] = {"1v1", "2v2"};
 
 // A text field editing a std::string in place; the buffer grows as the player types.
@@ -126,6 +129,7 @@ void Lobby::Browser::settle() {
             room.code = joining_;
             missedPolls_ = 0;
             countdown = PollInterval;
+            sincePoll_.restart();
             message = "In " + roomName(room.code) + ": waiting for the other players.";
             send(Step::Status, statusRequest(room.code));
         }
@@ -252,8 +256,9 @@ void Lobby::Browser::roomView() {
     ImGui::EndDisabled();
     // Counted only between requests: a slow answer delays the next poll rather than piling them up.
     if (step_ == Step::None) countdown -= 1;
-    if (countdown < 0) {
+    if (countdown < 0 || (step_ == Step::None && sincePoll_.getElapsedTime().asSeconds() >= PollSeconds)) {
         countdown = PollInterval;
+        sincePoll_.restart();
         send(Step::Status, statusRequest(room.code));
     }
     if (ImGui::BeginTable("Players", 2)) {

@@ -5,6 +5,8 @@
 
 #include "net/lobby.h"
 
+#include <SFML/System/Clock.hpp>
+
 #include <string>
 #include <vector>
 
@@ -46,6 +48,7 @@ private:
     Step step_ = Step::None;
     int joining_ = -1; // the room a create or join is entering
     int missedPolls_ = 0;
+    sf::Clock sincePoll_;
     bool closing_ = false;
 
     void send(Step step, const nlohmann::json& body);

@@ -246,9 +246,10 @@ TEST_F(OnlineTest, LobbyBrowserCreatesJoinsAndGivesUpOnASilentPeer) {
     game.type("secret");
     click(game, ButtonX, createY(0));
     nlohmann::json rooms;
+    // The create and the join that follows it are two requests: wait for both.
     ASSERT_TRUE(e2e::waitFor(5s, [&] {
         rooms = post(lobby.port(), listRequest()).body["rooms"];
-        return rooms.is_array() && rooms.size() == 1;
+        return rooms.is_array() && rooms.size() == 1 && rooms[0]["player_count"] == 1;
     })) << rooms;
     EXPECT_EQ(rooms[0]["player_max"], 4);
     EXPECT_EQ(rooms[0]["player_count"], 1);
@@ -277,12 +278,16 @@ TEST_F(OnlineTest, LobbyBrowserCreatesJoinsAndGivesUpOnASilentPeer) {
     game.screenshot(shots / "browser_rows.png");
     click(game, RowJoinX, rowY(row));
 
-    const Answer status = post(lobby.port(), statusRequest(beta, ":40003"));
-    EXPECT_EQ(status.body["player_count"], 2) << status.body;
-    // The room is full, so the screen ends and the check begins: the peer at 127.0.0.1:40003 never
-    // answers, so after ten attempts the game is back without a session.
-    // (or refuses the peer's fighter first, which this test does not dress with stance moves)
-    EXPECT_TRUE(logSays(game, "Online: ", 10s)) << game.log();
+    // The room fills, so the screen ends and the check begins: the peer at 127.0.0.1:40003 never
+    // answers, so after ten attempts the game is back without a session
+    // (or refuses the peer's fighter first, which this test does not dress with stance moves),
+    // in the browser, which gives the room back.
+    EXPECT_TRUE(logSays(game, "Online: ", 15s)) << game.log();
+    nlohmann::json status;
+    EXPECT_TRUE(e2e::waitFor(10s, [&] {
+        status = post(lobby.port(), statusRequest(beta, ":40003")).body;
+        return status["player_count"] == 1;
+    })) << status;
     std::this_thread::sleep_for(7s);
     EXPECT_TRUE(game.running());
     EXPECT_EQ(game.log().find("GGPO Running"), std::string::npos);
