@@ -1,7 +1,8 @@
 // Training mode's overlays with everything on for two fighters in the middle of an exchange: the
 // boxes, a full input display on both sides, a full frame meter, the combo counters and the move
 // data, drawn into a 1280x720 render texture. Budget: 1 ms of CPU per frame. The CPU time counts
-// every thread of the process, so the software renderer's own threads are paid for too.
+// every thread of the process, so the software renderer's own threads are paid for too; the
+// empty-target benchmark gives the floor every frame pays whatever it draws.
 #include "fight/game_tools.h"
 #include "fight/training_overlay.h"
 #include "fight/training_session.h"
@@ -80,6 +81,19 @@ void BM_TrainingOverlays(benchmark::State& state) {
     state.counters["draw_calls"] = overlay.canvas.drawCalls();
 }
 BENCHMARK(BM_TrainingOverlays)->Unit(benchmark::kMillisecond)->MinTime(2)->MeasureProcessCPUTime();
+
+// The floor under the one above: clearing, showing and finishing the same target with nothing
+// drawn. The overlays cost the difference.
+void BM_TrainingEmptyTarget(benchmark::State& state) {
+    sf::RenderTexture target;
+    if (!makeTarget(target, state)) return;
+    for (auto _ : state) {
+        target.clear();
+        target.display();
+        glFinish();
+    }
+}
+BENCHMARK(BM_TrainingEmptyTarget)->Unit(benchmark::kMillisecond)->MinTime(2)->MeasureProcessCPUTime();
 
 // A whole training frame: one step, the match and every overlay. It must fit the 16.7 ms of a
 // frame at 60 a second.

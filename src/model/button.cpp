@@ -11,17 +11,8 @@ const char* const Button::String[Button::Total + 1] = {"Up", "Down", "Left", "Ri
                                                        "B",  "C",    "D",    "Taunt", "Total"};
 
 bool Button::Config::loadFromFile(std::filesystem::path path, std::string* problem) {
-    const FileRead read = readFile(path, FileLimit::Settings);
-    if (!read) {
-        if (problem && read.status != FileRead::Missing) *problem = read.reason();
-        return false;
-    }
-    const nlohmann::json document = nlohmann::json::parse(read.text, nullptr, false);
-    // A damaged file counts as a missing one: the caller keeps its defaults.
-    if (document.is_discarded() || !document.is_object()) {
-        if (problem) *problem = "not a JSON object";
-        return false;
-    }
+    nlohmann::json document;
+    if (!JsonField::readSettingsObject(path, document, problem)) return false;
     JsonField::readInt(document, "index", index);
     for (int b = 0; b < Total; ++b)
         JsonField::readInt(document, String[b], button[b]);

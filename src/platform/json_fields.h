@@ -3,9 +3,12 @@
 // integer is a number written without fraction or exponent, a float one written with them, and
 // a missing member or one of another kind leaves the field as it was.
 
+#include "platform/file_io.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 namespace JsonField {
@@ -34,5 +37,24 @@ inline void readBool(const nlohmann::json& object, const char* key, bool& out) {
 inline void readString(const nlohmann::json& object, const char* key, std::string& out) {
     if (const nlohmann::json* value = find(object, key); value && value->is_string())
         out = value->get<std::string>();
+}
+
+// The JSON object of a settings file of at most FileLimit::Settings bytes. False when the file is
+// missing, cannot be read or holds no JSON object (a damaged file counts as a missing one: the
+// caller keeps its defaults); `problem` (when given) then says why, or stays empty for a missing
+// file.
+inline bool readSettingsObject(const std::filesystem::path& path, nlohmann::json& document,
+                               std::string* problem) {
+    const FileRead read = readFile(path, FileLimit::Settings);
+    if (!read) {
+        if (problem && read.status != FileRead::Missing) *problem = read.reason();
+        return false;
+    }
+    document = nlohmann::json::parse(read.text, nullptr, false);
+    if (document.is_discarded() || !document.is_object()) {
+        if (problem) *problem = "not a JSON object";
+        return false;
+    }
+    return true;
 }
 } // namespace JsonField

@@ -42,16 +42,8 @@ void readRecording(const nlohmann::json& recordings, size_t slot, std::vector<ui
 } // namespace
 
 bool TrainingSettings::loadFromFile(const std::filesystem::path& path, std::string* problem) {
-    const FileRead read = readFile(path, FileLimit::Settings);
-    if (!read) {
-        if (problem && read.status != FileRead::Missing) *problem = read.reason();
-        return false;
-    }
-    const nlohmann::json document = nlohmann::json::parse(read.text, nullptr, false);
-    if (document.is_discarded() || !document.is_object()) {
-        if (problem) *problem = "not a JSON object";
-        return false;
-    }
+    nlohmann::json document;
+    if (!JsonField::readSettingsObject(path, document, problem)) return false;
     JsonField::readBool(document, "boxes", boxes);
     JsonField::readBool(document, "inputs", inputs);
     JsonField::readBool(document, "frameMeter", frameMeter);

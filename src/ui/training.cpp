@@ -128,7 +128,7 @@ bool TrainingScreen::frame() {
     session.game().draw();
     overlay.draw(g::video, session, g::video.camera);
     drawStatus();
-    if (menu) menu->draw(session);
+    if (menu) menu->draw(session, overlay.canvas);
     if (messageFrames > 0) messageFrames--;
     if (!stay) remember(session.settings);
     return stay;

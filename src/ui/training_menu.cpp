@@ -1,6 +1,7 @@
 #include "ui/training_menu.h"
 
 #include "fight/cpu_level.h"
+#include "fight/overlay_canvas.h"
 #include "fight/training_session.h"
 #include "input/input_interpreter.h"
 #include "services/audio.h"
@@ -8,8 +9,6 @@
 #include "services/save.h"
 #include "ui/creator_tools.h"
 
-#include <SFML/Graphics/RectangleShape.hpp>
-#include <SFML/Graphics/Text.hpp>
 #include <SFML/Window/Keyboard.hpp>
 #include <SFML/Window/Mouse.hpp>
 
@@ -62,15 +61,6 @@ bool pressedBy(int seat, int button) {
     return CreatorTools::seatPressed(seat, button);
 }
 
-void drawText(const std::string& text, const sf::Font& font, unsigned size, sf::Color colour, float x,
-              float y) {
-    sf::Text shown(text, font, size);
-    shown.setFillColor(colour);
-    shown.setOutlineColor(sf::Color::Black);
-    shown.setOutlineThickness(1);
-    shown.setPosition(x, y);
-    g::video.draw(shown);
-}
 } // namespace
 
 const char* TrainingMenu::label(int row) {
@@ -251,37 +241,29 @@ TrainingMenu::Result TrainingMenu::update(TrainingSession& session, int seat) {
     return result;
 }
 
-void TrainingMenu::draw(const TrainingSession& session) const {
+void TrainingMenu::draw(const TrainingSession& session, OverlayCanvas& canvas) const {
     const sf::Vector2u window = g::video.getSize();
-    g::video.setView(g::video.getDefaultView());
     const sf::Font* font = g::save.getFont(Font);
     if (font == nullptr) return;
     const Rectangle first = rowArea(0, window);
-    sf::RectangleShape panel({first.w + 32, RowCount * RowHeight + TitleHeight + 56});
-    panel.setPosition(first.x - 16, first.y - TitleHeight - 8);
-    panel.setFillColor(sf::Color(16, 16, 16, 235));
-    panel.setOutlineColor(sf::Color(200, 200, 200));
-    panel.setOutlineThickness(1);
-    g::video.draw(panel);
-    drawText("Training", *font, 36, sf::Color::White, first.x, first.y - TitleHeight);
+    const Rectangle panel{first.x - 16, first.y - TitleHeight - 8, first.w + 32,
+                          RowCount * RowHeight + TitleHeight + 56};
+    canvas.fill(panel, sf::Color(16, 16, 16, 235));
+    canvas.frame(panel, 1, sf::Color(200, 200, 200));
+    canvas.text(*font, 36, "Training", {first.x, first.y - TitleHeight}, sf::Color::White);
     for (int row = 0; row < Rows; row++) {
         const Rectangle area = rowArea(row, window);
         const bool selected = row == selection;
         const sf::Color colour = selected ? sf::Color::Yellow : sf::Color::White;
-        drawText(label(row), *font, 20, colour, area.x + 8, area.y + 2);
+        canvas.text(*font, 20, label(row), {area.x + 8, area.y + 2}, colour);
         std::string shown = value(session, row);
         if (selected && !shown.empty()) shown = "< " + shown + " >";
-        sf::Text measure(shown, *font, 20);
-        drawText(shown, *font, 20, colour, area.x + area.w - 8 - measure.getLocalBounds().width, area.y + 2);
-        if (!selected) continue;
-        sf::RectangleShape outline({area.w, area.h});
-        outline.setPosition(area.x, area.y);
-        outline.setFillColor(sf::Color::Transparent);
-        outline.setOutlineColor(sf::Color::Yellow);
-        outline.setOutlineThickness(1);
-        g::video.draw(outline);
+        const float width = OverlayCanvas::textWidth(*font, 20, shown);
+        canvas.text(*font, 20, shown, {area.x + area.w - 8 - width, area.y + 2}, colour);
+        if (selected) canvas.frame(area, 1, sf::Color::Yellow);
     }
     const Rectangle last = rowArea(Rows - 1, window);
-    drawText("Up/Down choose   Left/Right change   B select   D or Escape close", *font, 16,
-             sf::Color(200, 200, 200), first.x, last.y + RowHeight + 10);
+    canvas.text(*font, 16, "Up/Down choose   Left/Right change   B select   D or Escape close",
+                {first.x, last.y + RowHeight + 10}, sf::Color(200, 200, 200));
+    canvas.draw(g::video);
 }

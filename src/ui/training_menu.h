@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+class OverlayCanvas;
 class TrainingSession;
 
 class TrainingMenu {
@@ -45,7 +46,8 @@ public:
 
     // Reads this frame's input from `seat` and the mouse and applies it to the session.
     Result update(TrainingSession& session, int seat);
-    void draw(const TrainingSession& session) const;
+    // Draws the menu through `canvas` onto the window.
+    void draw(const TrainingSession& session, OverlayCanvas& canvas) const;
 
     // The row's label and its current value ("" for an action row).
     static const char* label(int row);

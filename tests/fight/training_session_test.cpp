@@ -71,6 +71,16 @@ protected:
     static Player& dummyOf(TrainingSession& session) {
         return session.game().players[TrainingSession::DummySlot];
     }
+
+    // The dummy's buttons over `frames` frames in which the player presses nothing.
+    static std::vector<Button::Flag> dummyInputs(TrainingSession& session, int frames) {
+        std::vector<Button::Flag> seen;
+        for (int i = 0; i < frames; i++) {
+            session.step(press(""));
+            seen.push_back(session.lastInput(TrainingSession::DummySlot));
+        }
+        return seen;
+    }
 };
 
 // One two-hit string per guard setting: which hits the dummy takes.
@@ -216,14 +226,9 @@ TEST_F(TrainingTest, RecordingStopsAtTenSecondsAndLoopPlaybackStartsOver) {
     // Looping: the frame after the last one is the first one again.
     session->settings.recordings[0] = {press("d").toWord(), press("").toWord(), press("u").toWord()};
     session->reset(TrainingSession::Centre);
-    std::vector<Button::Flag> seen;
-    for (int i = 0; i < 7; i++) {
-        session->step(press(""));
-        seen.push_back(session->lastInput(TrainingSession::DummySlot));
-    }
     const std::vector<Button::Flag> expected = {press("d"), press(""),  press("u"), press("d"),
                                                 press(""),  press("u"), press("d")};
-    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(dummyInputs(*session, 7), expected);
 }
 
 TEST_F(TrainingTest, OnDemandPlaybackWaitsForThePlayer) {
@@ -233,13 +238,9 @@ TEST_F(TrainingTest, OnDemandPlaybackWaitsForThePlayer) {
     settings.recordings[2] = {press("u").toWord()};
     settings.playbackSlot = 2;
     auto session = start(settings);
-    session->step(press(""));
-    EXPECT_EQ(session->lastInput(TrainingSession::DummySlot), press(""));
+    EXPECT_EQ(dummyInputs(*session, 3), std::vector<Button::Flag>(3));
     session->playRecording();
-    session->step(press(""));
-    EXPECT_EQ(session->lastInput(TrainingSession::DummySlot), press("u"));
-    session->step(press(""));
-    EXPECT_EQ(session->lastInput(TrainingSession::DummySlot), press(""));
+    EXPECT_EQ(dummyInputs(*session, 2), (std::vector<Button::Flag>{press("u"), press("")}));
 }
 
 TEST_F(TrainingTest, AResetRestoresItsSnapshotExactly) {
