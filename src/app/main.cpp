@@ -4,9 +4,11 @@
 #include "platform/file_io.h"
 #include "services/render_instance.h"
 #include "ui/main_menu.h"
+#include "ui/startup_problem.h"
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 const char* const Usage =
@@ -44,6 +46,9 @@ int main(int argc, char** argv) {
     keepRunningPastFileSizeLimit();
     const Services services;
     g::video.init("Skirmora");
+    // A data set the game cannot play with is said in the window first, not only on stderr.
+    const std::string problem = StartupProblem::check();
+    if (!problem.empty() && !StartupProblem::run(problem)) return 0;
     MainMenu::run();
     return 0;
 }

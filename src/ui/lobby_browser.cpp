@@ -2,6 +2,7 @@
 // until it is full. Drawn with Dear ImGui inside the game window.
 #include "ui/lobby_browser.h"
 #include "ui/frame_loop.h"
+#include "ui/hint_bar.h"
 
 #include "input/input_interpreter.h"
 #include "services/render_instance.h"
@@ -10,6 +11,7 @@
 #include <SFML/Window/Keyboard.hpp>
 #include <imgui.h>
 
+#include <iostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,8 +44,10 @@ void enterRoom(Lobby::Room& room, int code, const std::string& password, const P
     if (!Lobby::statusRoom(room)) room.code = -1;
 }
 
-void browseView(Lobby::Room& room, std::vector<Lobby::Listing>& rooms, int& format,
+// Answers whether a request went to the lobby this frame.
+bool browseView(Lobby::Room& room, std::vector<Lobby::Listing>& rooms, int& format,
                 const Player::Config& config) {
+    bool asked = false;
     if (ImGui::BeginTable("Lobbies", 4)) {
         ImGui::TableSetupColumn("Code");
         ImGui::TableSetupColumn("Players");
@@ -61,18 +65,26 @@ void browseView(Lobby::Room& room, std::vector<Lobby::Listing>& rooms, int& form
             inputText(("##Password" + code).c_str(), entry.password, Secret);
             ImGui::TableSetColumnIndex(3);
             // Each row's own password is the one sent, and ids differ by the code.
-            if (ImGui::Button(("Join##" + code).c_str())) enterRoom(room, entry.code, entry.password, config);
+            if (ImGui::Button(("Join##" + code).c_str())) {
+                enterRoom(room, entry.code, entry.password, config);
+                asked = true;
+            }
         }
         ImGui::EndTable();
     }
-    if (ImGui::Button("Refresh")) rooms = Lobby::fetchRooms();
+    if (ImGui::Button("Refresh")) {
+        rooms = Lobby::fetchRooms();
+        asked = true;
+    }
     if (ImGui::Button("Create")) {
+        asked = true;
         // The join follows even when the create failed (code -1): the service refuses it.
         const int code = Lobby::createRoom(room.player_max, room.password);
         enterRoom(room, code, room.password, config);
     }
     if (ImGui::Combo("Format", &format, Formats, 2)) room.player_max = (format + 1) * 2;
     inputText("Password", room.password, Secret);
+    return asked;
 }
 
 // Escape, or player 1's D, leaves the browser like every other screen. Read through Dear ImGui
@@ -91,13 +103,19 @@ bool backPressed() {
     return g::input.pressed(bindings.index, bindings.button[Button::D]);
 }
 
-void roomView(Lobby::Room& room, int& countdown) {
+// Answers whether a request went to the lobby this frame.
+bool roomView(Lobby::Room& room, int& countdown) {
+    bool asked = false;
     ImGui::Text("Room Code: %d", room.code);
-    if (ImGui::Button("Leave") && Lobby::leaveRoom(room.code)) room.code = -1;
+    if (ImGui::Button("Leave")) {
+        asked = true;
+        if (Lobby::leaveRoom(room.code)) room.code = -1;
+    }
     // Never reset: the first room view of the screen polls at once, later ones when it runs out.
     countdown -= 1;
     if (countdown < 0) {
         countdown = PollInterval;
+        asked = true;
         if (!Lobby::statusRoom(room)) room.code = -1;
     }
     if (ImGui::BeginTable("Players", 2)) {
@@ -115,20 +133,53 @@ void roomView(Lobby::Room& room, int& countdown) {
         }
         ImGui::EndTable();
     }
+    return asked;
+}
+
+// The lobby's answer to the last request, in words.
+std::string problemText() {
+    const std::string& why = Lobby::lastProblem();
+    if (why.empty()) return "";
+    const std::string lobby = g::save.getServer(0);
+    if (lobby.empty()) return "No lobby named: put the address of one on the first line of save/serverList.";
+    return "Lobby " + lobby + ": " + why + ". Is it running? Try Refresh.";
+}
+
+void drawProblem(const std::string& problem) {
+    if (problem.empty()) return;
+    ImGui::Separator();
+    ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(1.f, 0.45f, 0.4f, 1.f));
+    ImGui::TextWrapped("%s", problem.c_str());
+    ImGui::PopStyleColor();
 }
 } // namespace
 
 bool Lobby::Browser::frame() {
+    // The rooms are listed at once, so an unreachable lobby says so before anything is clicked.
+    bool asked = false;
+    if (!listed) {
+        listed = true;
+        rooms = Lobby::fetchRooms();
+        asked = true;
+    }
     const sf::Vector2u size = g::video.getSize();
     ImGui::SetNextWindowPos(ImVec2(64, 64), ImGuiCond_Always, ImVec2(0, 0));
     ImGui::SetNextWindowSize(ImVec2(static_cast<float>(size.x) - 128, static_cast<float>(size.y) - 128),
                              ImGuiCond_Always);
     ImGui::Begin("Browser", &open, 0);
-    if (room.code == -1)
-        browseView(room, rooms, format, config);
-    else
-        roomView(room, countdown);
+    // Every request of this frame is done once the view is; its outcome is then known.
+    asked = (room.code == -1 ? browseView(room, rooms, format, config) : roomView(room, countdown)) || asked;
+    if (asked) {
+        const std::string now = problemText();
+        if (!now.empty() && now != problem) std::cerr << now << "\n";
+        problem = now;
+    }
+    drawProblem(problem);
     ImGui::End();
+    const std::string back = HintBar::keyOf(0, Button::D);
+    drawHintBar(g::video,
+                "Click Refresh to list the rooms, Create to open one, Join to enter one      Escape or " +
+                    back + ": back to the main menu");
     if (backPressed()) open = false;
     return open && !(room.code != -1 && room.player_count == room.player_max);
 }

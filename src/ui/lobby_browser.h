@@ -3,6 +3,7 @@
 
 #include "net/lobby.h"
 
+#include <string>
 #include <vector>
 
 namespace Lobby {
@@ -14,6 +15,9 @@ struct Browser {
     int format = 0;
     int countdown = 0;
     bool open = true;
+    bool listed = false; // the rooms were asked for once on entry
+    // Why the last request to the lobby failed, shown in the window; empty after a success.
+    std::string problem;
     // Updates and draws one frame; false once the room is full or the player left (Escape,
     // player 1's D or the window's close box).
     bool frame();

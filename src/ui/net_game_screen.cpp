@@ -5,6 +5,7 @@
 #include "services/render_instance.h"
 #include "services/save.h"
 #include "ui/frame_loop.h"
+#include "ui/hint_bar.h"
 #include "ui/local_game_pause.h"
 
 #include <SFML/Graphics/RectangleShape.hpp>
@@ -58,7 +59,11 @@ bool NetGameScreen::run(Lobby::Room room) {
         if (!NetGame::watch.over()) NetGame::step(!menu);
         NetGame::game.draw();
         drawNotice(NetGame::watch.notice());
-        if (menu) menu->draw();
+        if (NetGame::game.state.matchOver && !menu)
+            drawHintBar(g::video, HintBar::keyOf(0, Button::B) + " rematch   " +
+                                      HintBar::keyOf(0, Button::D) +
+                                      " end      Every player must ask for the rematch");
+        if (menu) menu->draw(1);
         if (NetGame::finished()) return false;
         // The session's sends and receives run until the next frame is due.
         NetGame::idle();

@@ -62,4 +62,26 @@ TEST(LobbyBrowser, EscapeAndPlayerOnesDLeaveOtherKeysDoNot) {
         }
     }
 }
+// The browser asks for the rooms as it opens, so a lobby that cannot be reached says so at once,
+// in the window; one that answers leaves nothing to say.
+TEST(LobbyBrowser, AnUnreachableLobbySaysSoAsTheBrowserOpens) {
+    StoreWorkDir dir;
+    screen_input::openWindow();
+    const std::vector<std::string> servers = g::save.serverList;
+    struct Case {
+        std::vector<std::string> servers;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{"http://127.0.0.1:1/"}, "Lobby http://127.0.0.1:1/: the lobby could not be reached"},
+        {{}, "No lobby named: put the address of one on the first line of save/serverList."},
+    };
+    for (const Case& c : cases) {
+        g::save.serverList = c.servers;
+        Lobby::Browser browser;
+        EXPECT_TRUE(runFrame([&browser] { return browser.frame(); }));
+        EXPECT_EQ(browser.problem.rfind(c.says, 0), 0u) << browser.problem;
+    }
+    g::save.serverList = servers;
+}
 } // namespace

@@ -16,7 +16,9 @@ TEST(MainMenu, NetPlayComesFirstAndTheMenuActsOnTheIdNotTheRow) {
     const struct {
         int id;
         const char* text;
-    } rows[] = {{2, "NetPlay"}, {0, "Local 2P Fight"}, {1, "Local 4P Fight"}, {5, "Versus CPU"}, {3, "Options"}, {4, "Exit"}};
+    } rows[] = {{2, "NetPlay"},    {0, "Local 2P Fight"}, {1, "Local 4P Fight"},
+                {5, "Versus CPU"}, {3, "Options"},        {6, "How to play"},
+                {4, "Exit"}};
     ASSERT_EQ(MainMenu::menuOptions.size(), std::size(rows));
     for (size_t i = 0; i < std::size(rows); i++) {
         EXPECT_EQ(MainMenu::menuOptions[i].id, rows[i].id) << i;
@@ -39,9 +41,11 @@ TEST(MainMenu, SeatZeroAndThePointerChooseAndExitClosesTheWindow) {
     EXPECT_EQ(runFrame(MainMenu::frame, {Key::J}), MainMenu::Local2P);
     EXPECT_EQ(MainMenu::hover, 1);
 
-    // Rows are 30 pixels high from the top, across the whole window.
-    EXPECT_EQ(runFrame(MainMenu::frame, {}, {320, 5 * 30 + 15}, true), MainMenu::Exit);
-    EXPECT_EQ(MainMenu::hover, 5);
+    // Rows are 30 pixels high under the title, across the whole window.
+    const float top = MainMenu::listArea(g::video.getSize()).y;
+    EXPECT_EQ(top, MainMenu::TitleHeight);
+    EXPECT_EQ(runFrame(MainMenu::frame, {}, {320, top + 6 * 30 + 15}, true), MainMenu::Exit);
+    EXPECT_EQ(MainMenu::hover, 6);
     MainMenu::act(MainMenu::Exit);
     EXPECT_FALSE(g::video.isOpen());
 }
