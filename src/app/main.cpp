@@ -5,9 +5,11 @@
 #include "platform/file_io.h"
 #include "services/render_instance.h"
 #include "ui/main_menu.h"
+#include "ui/startup_problem.h"
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 const char* const Usage =
@@ -56,6 +58,9 @@ int main(int argc, char** argv) {
     // The store loads textures, which needs the display, but a replay is checked without a window.
     if (replay != nullptr) return ReplayVerify::run(replay);
     g::video.init("Skirmora");
+    // A data set the game cannot play with is said in the window first, not only on stderr.
+    const std::string problem = StartupProblem::check();
+    if (!problem.empty() && !StartupProblem::run(problem)) return 0;
     MainMenu::run();
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "fight/game_state.h"
 #include "fight/game_tools.h"
 #include "fight/hit_sparks.h"
+#include "fight/match_hud.h"
 #include "fight/player_sim.h"
 #include "model/clothing.h"
 #include "model/quad_batch.h"
@@ -19,8 +20,10 @@
 namespace {
 constexpr unsigned CaptionSize = 64;
 constexpr unsigned TokenSize = 32;
-constexpr float BarTop = 32;
-constexpr float BarHeight = 32;
+using MatchHud::BarHeight;
+using MatchHud::BarTop;
+// The tokens sit under the bars, clear of the team lines at the bars' outer ends.
+constexpr float TokenTop = BarTop + BarHeight + 6;
 
 float targetWidth(const sf::RenderTarget& target) {
     return static_cast<float>(target.getSize().x);
@@ -31,10 +34,16 @@ Vector2 targetSize(const sf::RenderTarget& target) {
     return {static_cast<float>(size.x), static_cast<float>(size.y)};
 }
 
-void drawBar(sf::RenderTarget& target, float frameX, float fillX, float fillWidth, float width) {
+void drawBar(sf::RenderTarget& target, float frameX, float fillX, float fillWidth, float width,
+             sf::Color colour) {
+    // A dark backing keeps the lost health readable over any stage.
+    sf::RectangleShape backing({width, BarHeight});
+    backing.setPosition(frameX, BarTop);
+    backing.setFillColor(sf::Color(0, 0, 0, 150));
+    target.draw(backing);
     sf::RectangleShape fill({fillWidth, BarHeight});
     fill.setPosition(fillX, BarTop);
-    fill.setFillColor(sf::Color::Red);
+    fill.setFillColor(colour);
     target.draw(fill);
     sf::RectangleShape frame({width, BarHeight});
     frame.setPosition(frameX, BarTop);
@@ -104,12 +113,16 @@ void drawStage(int index) {
 }
 
 void drawHealthBars(sf::RenderTarget& target, int health0, int health1) {
-    const float width = (targetWidth(target) - 96) / 2;
+    using MatchHud::Edge;
+    // The gap between the bars holds the clock, so no text ever lies over a bar.
+    const float width = (targetWidth(target) - 2 * Edge - MatchHud::ClockGap) / 2;
+    const float right = Edge + width + MatchHud::ClockGap;
     // Both fills keep their inner end at the middle gap and empty from the outer edge.
     const float fill0 = static_cast<float>(health0) * width / 100;
     const float fill1 = static_cast<float>(health1) * width / 100;
-    drawBar(target, 32, 32 + width * (1 - static_cast<float>(health0) / 100), fill0, width);
-    drawBar(target, 64 + width, 64 + width, fill1, width);
+    drawBar(target, Edge, Edge + width * (1 - static_cast<float>(health0) / 100), fill0, width,
+            MatchHud::teamColour(0));
+    drawBar(target, right, right, fill1, width, MatchHud::teamColour(1));
 }
 
 void drawHealthBars(sf::RenderTarget& target, Player::Others players) {
@@ -147,12 +160,16 @@ void drawRoundTokens(sf::RenderTarget& target, int wins0, int wins1, int roundsT
     if (font == nullptr) return;
     const float middle = targetWidth(target) / 2;
     sf::Text left(getRoundTokens(wins0, roundsToWin, true), *font, TokenSize);
-    left.setFillColor(sf::Color::White);
-    left.setPosition(middle - 32 - left.getLocalBounds().width, 64);
+    left.setFillColor(MatchHud::teamColour(0));
+    left.setOutlineColor(sf::Color::Black);
+    left.setOutlineThickness(1);
+    left.setPosition(middle - 32 - left.getLocalBounds().width, TokenTop);
     target.draw(left);
     sf::Text right(getRoundTokens(wins1, roundsToWin, false), *font, TokenSize);
-    right.setFillColor(sf::Color::White);
-    right.setPosition(middle + 32, 64);
+    right.setFillColor(MatchHud::teamColour(1));
+    right.setOutlineColor(sf::Color::Black);
+    right.setOutlineThickness(1);
+    right.setPosition(middle + 32, TokenTop);
     target.draw(right);
 }
 
@@ -196,15 +213,16 @@ void drawMatch(sf::RenderTarget& target, const Game& game) {
     drawStage(target, 0);
     drawHealthBars(target, fighters);
     drawRoundTokens(target, game.state.wins[0], game.state.wins[1], game.roundsToWin);
-    if (game.state.matchOver) {
-        for (int i = 0; i < game.playerCount; i++)
-            drawCaption(target, font, getRematchText(game.state.rematch[i]), sf::Color::White,
-                        static_cast<float>(128 + 72 * i));
-    }
-    drawCaption(target, font, getClockText(game), sf::Color::White, 0);
+    MatchHud::drawTeamLines(target, game, font);
+    MatchHud::drawClock(target, font, getClockText(game));
     for (int i = 0; i < game.playerCount; i++)
         game.players[i].draw(target, g::video.camera);
     drawHitSparks(target, fighters);
+    if (game.state.matchOver) {
+        MatchHud::drawWinner(target, game, font);
+        return;
+    }
+    MatchHud::drawMarkers(target, game, font);
     drawCaption(target, font, getCaptionText(game), sf::Color::Red, targetSize(target).y / 2);
 }
 

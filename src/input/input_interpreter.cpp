@@ -15,7 +15,9 @@ constexpr int Slots = 10;
 constexpr int Codes = 256;
 constexpr int KeyboardSlot = ControllerSlot::Keyboard;
 constexpr int MouseSlot = ControllerSlot::Mouse;
-constexpr int FirstAxisCode = 32;
+constexpr int FirstAxisCode = PadCode::FirstAxis;
+// What an unset binding shows.
+const char* const Unset = "—";
 // A half-axis is down only strictly beyond this position (range -100 to +100).
 constexpr float AxisThreshold = 50.f;
 
@@ -47,6 +49,30 @@ bool imguiCapturesInput() {
     return io.WantCaptureMouse || io.WantCaptureKeyboard;
 }
 
+// One code's edges for a new down state, gathered over the frame like key edges.
+bool setHeld(InputInterpreter::Controller& controller, int code, bool down) {
+    const bool pressedNow = down && !controller.heldFlags[code];
+    controller.releasedFlags[code] |= !down && controller.heldFlags[code];
+    controller.pressedFlags[code] |= pressedNow;
+    controller.heldFlags[code] = down;
+    return pressedNow;
+}
+
+// The stick-or-hat directions follow their two sources. They are never the last press: a wait for
+// a binding takes the axis itself.
+void mergeDirections(InputInterpreter::Controller& controller) {
+    constexpr int Stick = FirstAxisCode + 2 * sf::Joystick::X;
+    constexpr int Hat = FirstAxisCode + 2 * sf::Joystick::PovX;
+    // By direction up, down, left, right: the stick's and the hat's half-axes. Both read "up" as
+    // negative on this platform, like the stick's Y.
+    constexpr int Sources[4][2] = {
+        {Stick + 3, Hat + 3}, {Stick + 2, Hat + 2}, {Stick + 1, Hat + 1}, {Stick, Hat}};
+    for (int d = 0; d < 4; d++) {
+        const bool down = controller.heldFlags[Sources[d][0]] || controller.heldFlags[Sources[d][1]];
+        setHeld(controller, PadCode::StickOrHatUp + d, down);
+    }
+}
+
 // Both halves are re-evaluated on every move, so one event can release one half and press the other.
 // A stick sends many moves per frame; edges gather over the frame like key edges do, so that a
 // press is not wiped out by the next move further in the same direction.
@@ -59,15 +85,24 @@ void moveAxis(InputInterpreter& input, const sf::Event::JoystickMoveEvent& move)
     for (int half = 0; half < 2; ++half) {
         const int code = positive + half;
         if (code < 0 || code >= Codes) continue;
-        const bool pressedNow = active[half] && !controller.heldFlags[code];
-        controller.releasedFlags[code] |= !active[half] && controller.heldFlags[code];
-        controller.pressedFlags[code] |= pressedNow;
-        controller.heldFlags[code] = active[half];
-        if (pressedNow) {
+        if (setHeld(controller, code, active[half])) {
             controller.lastButton = code;
             input.lastController = slot;
         }
     }
+    mergeDirections(controller);
+}
+
+// "Stick Up", "Hat Left", "Axis Z+": a joystick's half-axis by the direction it reads as.
+std::string axisName(int code) {
+    static const char* const Axes[PadCode::Axes] = {"X", "Y", "Z", "R", "U", "V", "PovX", "PovY"};
+    const int axis = (code - FirstAxisCode) / 2;
+    const bool negative = (code - FirstAxisCode) % 2 == 1;
+    if (axis == sf::Joystick::X || axis == sf::Joystick::PovX)
+        return std::string(axis == sf::Joystick::X ? "Stick " : "Hat ") + (negative ? "Left" : "Right");
+    if (axis == sf::Joystick::Y || axis == sf::Joystick::PovY)
+        return std::string(axis == sf::Joystick::Y ? "Stick " : "Hat ") + (negative ? "Up" : "Down");
+    return std::string("Axis ") + Axes[axis] + (negative ? "-" : "+");
 }
 } // namespace
 
@@ -167,21 +202,35 @@ bool InputInterpreter::released(int controller, int button) const {
 std::string InputInterpreter::controllerName(int controller) const {
     if (controller == KeyboardSlot) return "Keyboard";
     if (controller == MouseSlot) return "Mouse";
-    if (controller < 0 || controller > 7) return "<No Controller Detected>";
-    return sf::Joystick::getIdentification(static_cast<unsigned>(controller)).name.toAnsiString();
+    if (controller < 0 || controller >= ControllerSlot::Joysticks) return Unset;
+    const auto id = static_cast<unsigned>(controller);
+    const std::string number = "Pad " + std::to_string(controller + 1);
+    if (!sf::Joystick::isConnected(id)) return number + " (not connected)";
+    const std::string name = sf::Joystick::getIdentification(id).name.toAnsiString();
+    return name.empty() ? number : number + ": " + name;
 }
 
 std::string InputInterpreter::buttonName(int controller, int button) const {
     if (controller == KeyboardSlot) {
         // Only a hand-edited bindings file can hold a code past the table.
-        if (button < 0 || button >= static_cast<int>(std::size(keysToString))) return "<Invalid Button>";
+        if (button < 0 || button >= static_cast<int>(std::size(keysToString))) return Unset;
         return keysToString[button];
     }
-    if (controller == MouseSlot) return "mb" + std::to_string(button);
-    if (controller < 0 || controller > MouseSlot) return "<Invalid Button>";
-    if (button >= 0 && button < FirstAxisCode) return "B" + std::to_string(button);
-    // Wide arithmetic: a hand-edited file may hold any 32-bit code.
-    return "Axis" + std::to_string((int64_t{button} - FirstAxisCode) / 2) + (button % 2 == 0 ? "+" : "-");
+    if (controller == MouseSlot)
+        return button >= 0 && button < Codes ? "Mouse " + std::to_string(button) : Unset;
+    if (controller < 0 || controller >= ControllerSlot::Joysticks || button < 0 || button >= PadCode::End)
+        return Unset;
+    if (button >= FirstAxisCode) {
+        if (button < PadCode::StickOrHatUp) return axisName(button);
+        static const char* const Merged[4] = {"Stick/Hat Up", "Stick/Hat Down", "Stick/Hat Left",
+                                              "Stick/Hat Right"};
+        return Merged[button - PadCode::StickOrHatUp];
+    }
+    // A pad that is there and has fewer buttons can never press this one.
+    const auto id = static_cast<unsigned>(controller);
+    if (sf::Joystick::isConnected(id) && static_cast<unsigned>(button) >= sf::Joystick::getButtonCount(id))
+        return Unset;
+    return "Button " + std::to_string(button);
 }
 
 namespace g {

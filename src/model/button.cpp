@@ -46,19 +46,41 @@ Button::Flag Button::Flag::fromWord(uint32_t word) {
     return flag;
 }
 
+namespace {
+using Key = sf::Keyboard;
+// Each seat's keys by logical button: up, down, left, right, A, B, C, D, taunt. No key serves
+// two seats, so four players can share one keyboard.
+constexpr Key::Key SeatKeys[4][Button::Total] = {
+    {Key::W, Key::S, Key::A, Key::D, Key::U, Key::J, Key::I, Key::O, Key::Semicolon},
+    {Key::Up, Key::Down, Key::Left, Key::Right, Key::Numpad4, Key::Numpad1, Key::Numpad5, Key::Numpad6,
+     Key::Enter},
+    {Key::T, Key::G, Key::F, Key::H, Key::Z, Key::X, Key::C, Key::V, Key::B},
+    {Key::Home, Key::End, Key::Delete, Key::PageDown, Key::Num7, Key::Num8, Key::Num9, Key::Num0,
+     Key::Hyphen},
+};
+} // namespace
+
 Button::Config Button::defaultConfig(int seat) {
-    using Key = sf::Keyboard;
-    // By logical button: up, down, left, right, A, B, C, D, taunt.
-    static constexpr Key::Key First[Total] = {Key::W, Key::S, Key::A, Key::D,        Key::U,
-                                              Key::J, Key::I, Key::O, Key::Semicolon};
-    static constexpr Key::Key Second[Total] = {Key::Up,      Key::Down,    Key::Left,
-                                               Key::Right,   Key::Numpad4, Key::Numpad1,
-                                               Key::Numpad5, Key::Numpad6, Key::Enter};
+    if (seat != 0 && seat != 1) return Config();
+    return layoutFor(seat, ControllerSlot::Keyboard);
+}
+
+Button::Config Button::layoutFor(int seat, int slot, unsigned padButtons) {
     Config config;
-    if (seat != 0 && seat != 1) return config;
-    config.index = ControllerSlot::Keyboard;
-    const Key::Key* keys = seat == 0 ? First : Second;
-    for (int b = 0; b < Total; b++)
-        config.button[b] = keys[b];
+    if (slot == ControllerSlot::Keyboard && seat >= 0 && seat < 4) {
+        config.index = slot;
+        for (int b = 0; b < Total; b++)
+            config.button[b] = SeatKeys[seat][b];
+    } else if (slot >= 0 && slot < ControllerSlot::Joysticks) {
+        config.index = slot;
+        const int pad[Total] = {PadCode::StickOrHatUp,    PadCode::StickOrHatDown, PadCode::StickOrHatLeft,
+                                PadCode::StickOrHatRight, PadCode::FaceLeft,       PadCode::FaceBottom,
+                                PadCode::FaceTop,         PadCode::FaceRight,      PadCode::Start};
+        for (int b = 0; b < Total; b++)
+            config.button[b] = pad[b];
+        // A small pad has no start button: taunt goes on its last one past the four faces.
+        if (padButtons > 4 && padButtons <= PadCode::Start)
+            config.button[Taunt] = static_cast<int>(padButtons) - 1;
+    }
     return config;
 }

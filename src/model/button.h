@@ -14,6 +14,25 @@ inline constexpr int Mouse = 9;
 inline constexpr int Total = 10;
 } // namespace ControllerSlot
 
+// A joystick's button codes: its buttons from 0; then two codes per axis from 32 (axis a pushed
+// positive is 32 + 2a, negative 33 + 2a); then four codes that are a direction of the stick or the
+// hat, whichever is pushed, so one binding covers both.
+namespace PadCode {
+inline constexpr int FirstAxis = 32;
+inline constexpr int Axes = 8;
+inline constexpr int StickOrHatUp = FirstAxis + 2 * Axes;
+inline constexpr int StickOrHatDown = StickOrHatUp + 1;
+inline constexpr int StickOrHatLeft = StickOrHatUp + 2;
+inline constexpr int StickOrHatRight = StickOrHatUp + 3;
+inline constexpr int End = StickOrHatUp + 4;
+// Where the usual pads put their buttons: the bottom, right, left and top face buttons, and start.
+inline constexpr int FaceBottom = 0;
+inline constexpr int FaceRight = 1;
+inline constexpr int FaceLeft = 2;
+inline constexpr int FaceTop = 3;
+inline constexpr int Start = 7;
+} // namespace PadCode
+
 namespace Button {
 enum : int { Up, Down, Left, Right, A, B, C, D, Taunt, Total };
 extern const char* const String[Total + 1];
@@ -37,6 +56,12 @@ struct Config {
 // The bindings a seat starts with: WASD and U J I O ; for seat 0, the arrows and the numeric pad
 // for seat 1, and no controller for seats 2 and 3.
 Config defaultConfig(int seat);
+// A complete layout for `seat` on the device in `slot`, so a seat works the moment it gets one:
+// on the keyboard the seat's own keys (seats 2 and 3 have theirs too, clear of the first two);
+// on a joystick with `padButtons` buttons (0: not known) the directions on the stick and the hat,
+// A B C D on the left, bottom, top and right face buttons (B chooses and D goes back in menus, as
+// the bottom and right buttons usually do) and taunt on start. Any other slot: no controller.
+Config layoutFor(int seat, int slot, unsigned padButtons = 0);
 
 // Bit n is logical button n, in a little-endian 32-bit word; bits 9 to 31 stay zero.
 struct Flag {

@@ -191,8 +191,10 @@ SaveManager::~SaveManager() = default;
 void SaveManager::loadData(bool fontsFirst) {
     std::error_code error;
     if (!fs::is_directory(Paths::dataFolder(), error)) {
-        std::cerr << "No data folder in " << fs::current_path(error).string()
-                  << ": no moves, sounds or pictures to play with. Start the game in its runtime folder.\n";
+        dataProblem = "No data folder in " + fs::current_path(error).string() +
+                      ": no moves, sounds or pictures to play with. Start the game in its runtime folder "
+                      "(./run.sh does), or install the skirmora-data package.";
+        std::cerr << dataProblem << "\n";
         return;
     }
     queueFolder(pending, "fonts", fontCache, [this](const fs::path& entry, std::string* why) {

@@ -50,6 +50,9 @@ public:
     std::vector<std::string> skippedMoves;
     std::vector<std::string> serverList;
     std::string networkAddress;
+    // Why there is no data set to play with (no data folder), for the window to say before
+    // anything else; empty when there is one.
+    std::string dataProblem;
     // The match port: 0 until online play first needs one (see pickMatchPort).
     int32_t port = 0;
 

@@ -1,3 +1,4 @@
+#include "input/seat_join.h"
 #include "ui/character_select.h"
 
 #include "input/input_interpreter.h"
@@ -49,6 +50,8 @@ CharacterSelect::Step CharacterSelect::frame(std::vector<Player::Config>& confir
     confirmed.clear();
     // Escape belongs to no seat: it ends the select for everybody, as D in the slot grid does.
     if (Options::escapePressed()) return Step::Cancelled;
+    // A pad plugged in now joins the first free column with a button press.
+    SeatJoin::joinPressedPad(static_cast<int>(creators.size()));
     for (Creator& creator : creators) {
         creator.update();
         if (creator.cancelled) return Step::Cancelled;

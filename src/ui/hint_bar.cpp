@@ -22,6 +22,16 @@ std::string HintBar::keyOf(int seat, int button) {
     return g::input.buttonName(bindings.index, bindings.button[button]);
 }
 
+std::string HintBar::menuKeys(int seats, const std::string& choose, const std::string& back) {
+    std::string text;
+    for (int seat = 0; seat < seats && seat < 4; seat++) {
+        if (seats > 1) text += (seat > 0 ? "      P" : "P") + std::to_string(seat + 1) + ": ";
+        text += keyOf(seat, Button::Up) + " / " + keyOf(seat, Button::Down) + " move   " +
+                keyOf(seat, Button::B) + " " + choose + "   " + keyOf(seat, Button::D) + " " + back;
+    }
+    return text;
+}
+
 void drawHintBar(sf::RenderTarget& target, const std::string& text) {
     // Window pixels, whatever view the screen left behind.
     const sf::View previous = target.getView();

@@ -17,6 +17,9 @@ inline constexpr float Height = 34;
 // The name of the key or pad button bound to `button` for `seat`, or "—" when the seat has
 // nothing there (no controller).
 std::string keyOf(int seat, int button);
+// A menu's keys for the first `seats` seats: "W / S move   J choose   O back" for one seat, each
+// seat's own after "P1:", "P2:" ... for several. `choose` and `back` name what B and D do there.
+std::string menuKeys(int seats, const std::string& choose, const std::string& back);
 } // namespace HintBar
 
 // A dark band across the bottom of the target with `text` centred in it, shrunk to fit.

@@ -7,6 +7,7 @@
 #include "input/seat_input.h"
 #include "services/render_instance.h"
 #include "ui/frame_loop.h"
+#include "ui/hint_bar.h"
 #include "ui/local_game_pause.h"
 
 #include <SFML/Window/Keyboard.hpp>
@@ -30,6 +31,19 @@ Button::Flag cpuVote(const Game& game, const std::vector<std::unique_ptr<CpuOppo
     }
     if (!anyPlayer) vote.D = 1;
     return vote;
+}
+// The rematch vote's keys, seat by seat; the computer's seats follow the players.
+std::string voteKeys(const Game& game, const std::vector<std::unique_ptr<CpuOpponent>>& cpu) {
+    std::string text;
+    for (int j = 0; j < game.playerCount; j++) {
+        text += (j > 0 ? "      P" : "P") + std::to_string(j + 1) + ": ";
+        if (cpu[static_cast<size_t>(j)])
+            text += "computer follows";
+        else
+            text += HintBar::keyOf(game.players[j].seat, Button::B) + " rematch   " +
+                    HintBar::keyOf(game.players[j].seat, Button::D) + " end";
+    }
+    return text;
 }
 } // namespace
 
@@ -77,7 +91,8 @@ bool LocalGame::run(std::vector<Player::Config> configs, std::vector<CpuSeat> cp
             recorder.advance(*game);
         }
         game->draw();
-        if (pause) pause->draw();
+        if (game->state.matchOver && !pause) drawHintBar(g::video, voteKeys(*game, cpu));
+        if (pause) pause->draw(game->playerCount);
         return !game->done();
     });
     recorder.save(*game);

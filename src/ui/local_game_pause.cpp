@@ -4,6 +4,7 @@
 #include "services/audio.h"
 #include "services/render_instance.h"
 #include "services/save.h"
+#include "ui/hint_bar.h"
 
 #include <SFML/Graphics/RectangleShape.hpp>
 #include <SFML/Graphics/Text.hpp>
@@ -51,17 +52,20 @@ PauseOverlay::Choice PauseOverlay::update(int seats) {
         chosen = chosen || pressedBy(bindings, Button::B);
     }
     const sf::Vector2u window = g::video.getSize();
-    for (int row = 0; row < Rows; row++) {
+    // A resting pointer leaves the rows to the keys; moving or clicking takes them.
+    const bool clicked = g::input.pressed(Mouse, sf::Mouse::Left);
+    const bool moved = g::input.mouseMovement.x != 0 || g::input.mouseMovement.y != 0;
+    for (int row = 0; row < Rows && (clicked || moved); row++) {
         if (!Screen::pointInRectangle(g::input.mousePosition, rowArea(row, window))) continue;
         selection = row;
-        chosen = chosen || g::input.pressed(Mouse, sf::Mouse::Left);
+        chosen = chosen || clicked;
     }
     if (!chosen) return Choice::Open;
     g::audio.playSound(g::save.getSound("select"), false);
     return selection == Leave ? Choice::Leave : Choice::Resume;
 }
 
-void PauseOverlay::draw() const {
+void PauseOverlay::draw(int seats) const {
     const sf::Vector2u window = g::video.getSize();
     g::video.setView(g::video.getDefaultView());
     sf::RectangleShape dim({static_cast<float>(window.x), static_cast<float>(window.y)});
@@ -91,4 +95,5 @@ void PauseOverlay::draw() const {
         outline.setOutlineThickness(2);
         g::video.draw(outline);
     }
+    drawHintBar(g::video, HintBar::menuKeys(seats, "choose", "resume") + "      Escape: resume");
 }

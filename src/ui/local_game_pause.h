@@ -19,8 +19,8 @@ public:
     // Reads this frame's input: Up and Down move, B chooses, D or Escape resume; the pointer
     // highlights a row and a left click chooses it.
     Choice update(int seats);
-    // Dims the window and shows the two rows.
-    void draw() const;
+    // Dims the window and shows the two rows, with the keys of the first `seats` seats below.
+    void draw(int seats) const;
 
     // Where row r is drawn in a window of the given size.
     static Rectangle rowArea(int row, sf::Vector2u window);

@@ -6,6 +6,9 @@
 #include "services/save.h"
 #include "ui/character_select.h"
 #include "ui/frame_loop.h"
+#include "ui/hint_bar.h"
+#include "ui/how_to_play.h"
+#include "ui/lobby_browser.h"
 #include "ui/local_game.h"
 #include "ui/net_game_screen.h"
 #include "ui/options.h"
@@ -13,6 +16,10 @@
 #include "ui/replay_list.h"
 #include "ui/versus_cpu.h"
 
+#include <SFML/Graphics/Text.hpp>
+
+#include <algorithm>
+#include <cmath>
 #include <random>
 
 namespace {
@@ -20,6 +27,21 @@ const char* const Font = "Anton-Regular";
 
 uint64_t freshSeed() {
     return (static_cast<uint64_t>(std::random_device{}()) << 32) | std::random_device{}();
+}
+
+// The game's name over the entries, with a line saying what it is.
+void drawTitle(sf::Vector2u window) {
+    const sf::Font* font = g::save.getFont(Font);
+    if (font == nullptr) return;
+    sf::Text title("SKIRMORA", *font, 64);
+    title.setFillColor(sf::Color(255, 200, 60));
+    title.setOutlineColor(sf::Color::Black);
+    title.setOutlineThickness(2);
+    const sf::FloatRect box = title.getLocalBounds();
+    title.setPosition(std::round((static_cast<float>(window.x) - box.width) / 2 - box.left), 14 - box.top);
+    g::video.draw(title);
+    Menu::renderText("A fighting game for two or four players: build your fighter, then fight", Font,
+                     sf::Color(190, 190, 200), Rectangle{0, 86, static_cast<float>(window.x), 24}, 0);
 }
 
 void localMatch(int players) {
@@ -43,6 +65,7 @@ const std::vector<Menu::Option> MainMenu::menuOptions = {
     Menu::Option(Training, "Training", Font),
     Menu::Option(Replays, "Replays", Font),
     Menu::Option(Settings, "Options", Font),
+    Menu::Option(HowTo, "How to play", Font),
     Menu::Option(Exit, "Exit", Font),
 };
 // clang-format on
@@ -57,11 +80,20 @@ void MainMenu::netPlay() {
     NetGameScreen::play(configs[0]);
 }
 
+Rectangle MainMenu::listArea(sf::Vector2u window) {
+    const float height = static_cast<float>(window.y) - TitleHeight - HintBar::Height;
+    return Rectangle{0, TitleHeight, static_cast<float>(window.x), std::max(height, 0.f)};
+}
+
 int MainMenu::frame() {
     const sf::Vector2u size = g::video.getSize();
-    const int result = Menu::List(menuOptions, &hover, 0,
-                                  Rectangle{0, 0, static_cast<float>(size.x), static_cast<float>(size.y)},
-                                  static_cast<float>(Menu::fontHeight));
+    drawTitle(size);
+    const int result =
+        Menu::List(menuOptions, &hover, 0, listArea(size), static_cast<float>(Menu::fontHeight));
+    using HintBar::keyOf;
+    drawHintBar(g::video, keyOf(0, Button::Up) + " / " + keyOf(0, Button::Down) + " move   " +
+                              keyOf(0, Button::B) +
+                              " choose   or point and click      New here? Choose \"How to play\"");
     if (result != 0) return -1;
     return menuOptions[static_cast<size_t>(hover)].id;
 }
@@ -89,6 +121,9 @@ void MainMenu::act(int id) {
         break;
     case Settings:
         Options::run();
+        break;
+    case HowTo:
+        HowToPlay::run();
         break;
     case Exit:
         g::video.close();

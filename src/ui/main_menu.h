@@ -5,6 +5,8 @@
 #include "fight/player.h"
 #include "ui/menu.h"
 
+#include <SFML/System/Vector2.hpp>
+
 #include <vector>
 
 namespace MainMenu {
@@ -17,8 +19,12 @@ enum Entry {
     Exit = 4,
     VersusCpu = 5,
     Training = 6,
-    Replays = 7
+    Replays = 7,
+    HowTo = 8
 };
+
+// The title takes the top of the window; the entries follow in rows of Menu::fontHeight.
+inline constexpr float TitleHeight = 120;
 
 // The entries in display order.
 extern const std::vector<Menu::Option> menuOptions;
@@ -28,9 +34,11 @@ extern int hover;
 
 // The menu loop: runs until the window is closed.
 void run();
-// One frame between clear and display: the list, driven by seat 0 and the mouse. The id of the
-// entry chosen this frame, or -1.
+// One frame between clear and display: the title, the list (driven by seat 0 and the mouse) and
+// the hint bar. The id of the entry chosen this frame, or -1.
 int frame();
+// Where the list of entries lies in a window of this size.
+Rectangle listArea(sf::Vector2u window);
 // What choosing an entry starts; returns when that screen is done.
 void act(int id);
 // "NetPlay": one player picks a fighter. Online play goes on from here with that configuration.

@@ -20,6 +20,7 @@ int items[Entries] = {};
 int keyboardData[Entries] = {};
 int motionData[Entries] = {};
 int colorSelect[Entries] = {};
+bool pointerLeads[Entries] = {};
 } // namespace Menu::memory
 
 namespace Menu {
@@ -88,6 +89,19 @@ bool pressedButton(const Button::Config& bindings, int button) {
     return g::input.pressed(bindings.index, bindings.button[button]);
 }
 
+// Whether the player pressed a direction this frame.
+bool steered(const Button::Config& bindings) {
+    for (const int b : {Button::Up, Button::Down, Button::Left, Button::Right})
+        if (pressedButton(bindings, b)) return true;
+    return false;
+}
+
+// The pointer takes part only on the frame it moves or clicks: one resting over a row must not
+// hold the selection against the keys.
+bool pointerActive() {
+    return g::input.mouseMovement.x != 0 || g::input.mouseMovement.y != 0 || g::input.pressed(9, 0);
+}
+
 // One step per press: Up and Down by a row, Left and Right by a cell unless whole rows are selected.
 void navigate(const std::vector<Option>& options, int columns, bool rowSelect, int* selection,
               const Button::Config& bindings) {
@@ -110,15 +124,17 @@ bool anySelectable(const std::vector<Option>& options) {
     return std::any_of(options.begin(), options.end(), [](const Option& o) { return !o.blank(); });
 }
 
-// Where the scroll heads: the selected row (or the row under the pointer) kept mid-area, never
-// past either end of the content.
-float scrollTarget(int optionCount, int columns, int selection, Rectangle area, float rowHeight) {
+// Where the scroll heads: the selected row (or the row under the pointer, while the pointer
+// leads) kept mid-area, never past either end of the content.
+float scrollTarget(int optionCount, int columns, int selection, Rectangle area, float rowHeight,
+                   bool followPointer) {
     const int rows = optionCount / columns;
     const float contentHeight = static_cast<float>(rows) * rowHeight;
     if (!(contentHeight > area.h)) return 0;
     float focus = static_cast<float>(selection) / static_cast<float>(columns);
     const Vector2 mouse = g::input.mousePosition;
-    if (Screen::pointInRectangle(mouse, area)) focus = static_cast<float>(rows) * (mouse.y - area.y) / area.h;
+    if (followPointer && Screen::pointInRectangle(mouse, area))
+        focus = static_cast<float>(rows) * (mouse.y - area.y) / area.h;
     const float bottom = (1 + focus) * rowHeight;
     if (bottom > contentHeight - area.h / 2) return contentHeight - area.h;
     if (bottom > area.h / 2) return bottom - area.h / 2;
@@ -160,13 +176,12 @@ struct TableLayout {
     int selectionOf(int index) const { return rowSelect ? index - index % columns : index; }
 };
 
-// The pointer over a non-blank cell selects it and a left click chooses it. Positions are
-// content positions: the pointer is moved down by the scroll offset.
-bool pointerPass(const std::vector<Option>& options, const TableLayout& layout, int* selection,
-                 float scroll) {
+// A pointer that moves or clicks over a non-blank cell selects it, and a left click chooses it.
+// Positions are content positions: the pointer is moved down by the scroll offset.
+bool pointerPass(const std::vector<Option>& options, const TableLayout& layout, int* selection, float scroll) {
     const Vector2 mouse = g::input.mousePosition;
     // Only a pointer over the visible area counts: rows scrolled out of sight lie outside it.
-    if (!Screen::pointInRectangle(mouse, layout.area)) return false;
+    if (!pointerActive() || !Screen::pointInRectangle(mouse, layout.area)) return false;
     const Vector2 contentMouse(mouse.x, mouse.y + scroll);
     bool clicked = false;
     for (int i = 0; i < static_cast<int>(options.size()); i++) {
@@ -223,6 +238,8 @@ int Table(std::vector<Option> options, int columns, bool rowSelect, int* selecti
 
     float& scroll = memory::of(memory::scroll, player);
     int& items = memory::of(memory::items, player);
+    bool& pointerLeads = memory::of(memory::pointerLeads, player);
+    if (steered(bindings)) pointerLeads = false;
     const int count = static_cast<int>(options.size());
     if (items != count) {
         items = count;
@@ -230,7 +247,8 @@ int Table(std::vector<Option> options, int columns, bool rowSelect, int* selecti
     }
     const TableLayout layout{columns, rowSelect, area, rowHeight};
     if (usable(area, rowHeight)) {
-        scroll = easeScroll(scroll, scrollTarget(count, columns, *selection, area, rowHeight));
+        if (pointerActive() && Screen::pointInRectangle(g::input.mousePosition, area)) pointerLeads = true;
+        scroll = easeScroll(scroll, scrollTarget(count, columns, *selection, area, rowHeight, pointerLeads));
         if (pointerPass(options, layout, selection, scroll)) result = Chosen;
         // Only the drawing needs the window; the navigation above works without one.
         if (g::video.isOpen()) {

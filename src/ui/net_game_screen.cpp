@@ -6,6 +6,7 @@
 #include "services/save.h"
 #include "ui/frame_loop.h"
 #include "ui/lobby_browser.h"
+#include "ui/hint_bar.h"
 #include "ui/local_game_pause.h"
 
 #include <SFML/Graphics/RectangleShape.hpp>
@@ -85,7 +86,11 @@ std::string NetGameScreen::run(Lobby::Room room) {
         NetGame::game.draw();
         const std::string notice = NetGame::watch.notice();
         drawNotice(!notice.empty() || NetGame::synchronised() ? notice : "Waiting for the other players\u2026");
-        if (menu) menu->draw();
+        if (NetGame::game.state.matchOver && !menu)
+            drawHintBar(g::video, HintBar::keyOf(0, Button::B) + " rematch   " +
+                                      HintBar::keyOf(0, Button::D) +
+                                      " end      Every player must ask for the rematch");
+        if (menu) menu->draw(1);
         if (NetGame::finished()) return false;
         // The session's sends and receives run until the next frame is due.
         NetGame::idle();

@@ -4,6 +4,7 @@
 #include "services/render_instance.h"
 #include "ui/button_config.h"
 #include "ui/frame_loop.h"
+#include "ui/hint_bar.h"
 #include "ui/menu.h"
 #include "ui/video_config.h"
 
@@ -30,9 +31,10 @@ void Options::run() {
             Menu::Option(Back, "Back", "Anton-Regular"),
         };
         const sf::Vector2u size = g::video.getSize();
-        const int result = Menu::Table(
-            options, 1, true, &selection, 0,
-            Rectangle{0, 0, static_cast<float>(size.x), static_cast<float>(size.y)}, Menu::fontHeight);
+        const float height = static_cast<float>(size.y) - HintBar::Height;
+        const int result = Menu::Table(options, 1, true, &selection, 0,
+                                       Rectangle{0, 0, static_cast<float>(size.x), height}, Menu::fontHeight);
+        drawHintBar(g::video, HintBar::menuKeys(1, "choose", "back") + "   Escape: back to the main menu");
         if (result == 1 || escapePressed()) return false;
         if (result == 0) {
             const int id = options[static_cast<size_t>(selection)].id;

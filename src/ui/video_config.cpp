@@ -1,10 +1,11 @@
 #include "ui/video_config.h"
 
 #include "input/input_interpreter.h"
+#include "services/paths.h"
 #include "services/render_instance.h"
 #include "services/save.h"
 #include "ui/frame_loop.h"
-#include "services/paths.h"
+#include "ui/hint_bar.h"
 #include "ui/menu.h"
 #include "ui/options.h"
 
@@ -15,21 +16,28 @@ namespace {
 enum Row { Resolution = 0, Mode = 1, VSync = 2, Apply = 3, Back = 5 };
 const char* const Font = "Anton-Regular";
 const sf::Color NoticeColour(255, 110, 110);
+const sf::Color InEffectColour(170, 200, 255);
 
-std::vector<Menu::Option> rows() {
-    const std::string resolution = std::to_string(g::save.width) + "x" + std::to_string(g::save.height);
-    const int mode = g::save.displayMode;
-    // A hand-edited file may hold any number; the window treats those as full screen.
-    const char* modeName = mode >= 0 && mode < DisplayMode::Total
-                               ? DisplayMode::String[mode]
-                               : DisplayMode::String[DisplayMode::Fullscreen];
+// A hand-edited file may hold any number; the window treats those as full screen.
+const char* modeName(int mode) {
+    return mode >= 0 && mode < DisplayMode::Total ? DisplayMode::String[mode]
+                                                  : DisplayMode::String[DisplayMode::Fullscreen];
+}
+
+std::string resolutionOf(int32_t width, int32_t height) {
+    return std::to_string(width) + "x" + std::to_string(height);
+}
+
+std::vector<Menu::Option> rows(const VideoConfig& edit) {
+    const std::string resolution = resolutionOf(edit.width, edit.height);
+    const bool vsync = edit.vsync;
     return {
         Menu::Option(Resolution, "Resolution", Font),
         Menu::Option(Resolution, resolution, Font),
         Menu::Option(Mode, "Display Mode", Font),
-        Menu::Option(Mode, modeName, Font),
+        Menu::Option(Mode, modeName(edit.displayMode), Font),
         Menu::Option(VSync, "V-Sync", Font),
-        Menu::Option(VSync, g::save.vsync ? " On" : "Off", Font),
+        Menu::Option(VSync, vsync ? " On" : "Off", Font),
         Menu::Option(Apply, "Apply", Font),
         Menu::Option(),
         Menu::Option(),
@@ -71,26 +79,41 @@ int32_t VideoConfig::stepDisplayMode(int32_t mode, bool left, bool right) {
 }
 
 VideoConfig::VideoConfig(std::vector<sf::VideoMode> displayModes)
-    : bindings(g::save.getButtonConfig(0)), modes(std::move(displayModes)) {}
+    : width(g::save.width), height(g::save.height), displayMode(g::save.displayMode), vsync(g::save.vsync),
+      bindings(g::save.getButtonConfig(0)), modes(std::move(displayModes)) {}
 
 VideoConfig::Step VideoConfig::frame() {
     if (Options::escapePressed()) return Step::Leave;
     const sf::Vector2u size = g::video.getSize();
-    const float width = static_cast<float>(size.x);
-    const std::vector<Menu::Option> options = rows();
-    const int result = Menu::Table(options, 2, true, &selection, 0,
-                                   Rectangle{0, 0, width, static_cast<float>(size.y)}, Menu::fontHeight);
+    const float windowWidth = static_cast<float>(size.x);
+    const std::vector<Menu::Option> options = rows(*this);
+    const float tableHeight = static_cast<float>(size.y) - HintBar::Height;
+    const int result = Menu::Table(options, 2, true, &selection, 0, Rectangle{0, 0, windowWidth, tableHeight},
+                                   Menu::fontHeight);
+    drawInEffect(windowWidth);
     if (!notice.empty())
         Menu::renderText(notice, Font, NoticeColour,
-                         Rectangle{0, 7 * Menu::fontHeight, width, Menu::fontHeight}, 0);
+                         Rectangle{0, 7 * Menu::fontHeight, windowWidth, Menu::fontHeight}, 0);
+    using HintBar::keyOf;
+    drawHintBar(g::video, keyOf(0, Button::Up) + " / " + keyOf(0, Button::Down) + " move   " +
+                              keyOf(0, Button::Left) + " / " + keyOf(0, Button::Right) + " change   " +
+                              keyOf(0, Button::B) + " choose   " + keyOf(0, Button::D) +
+                              " or Escape: back (changes not applied are dropped)");
     if (result == 1) return Step::Leave;
     const int id = options[static_cast<size_t>(selection)].id;
     if (result == 0) {
         if (id == Back) return Step::Leave;
         if (id == Apply) {
+            g::save.width = width;
+            g::save.height = height;
+            g::save.displayMode = displayMode;
+            g::save.vsync = vsync;
             // The window takes the settings either way; the notice says when they will not last.
             const bool saved = g::save.saveVideoConfig();
             g::video.reload();
+            // The window may have had to take another size: the rows show what it took.
+            width = g::save.width;
+            height = g::save.height;
             notice = saved ? ""
                            : "Could not write " + Paths::saveFile("video.json").string() +
                                  ": these settings last until the game closes";
@@ -100,10 +123,20 @@ VideoConfig::Step VideoConfig::frame() {
     if (result != 2) return Step::Stay;
     const bool left = g::input.pressed(bindings.index, bindings.button[Button::Left]);
     const bool right = g::input.pressed(bindings.index, bindings.button[Button::Right]);
-    if (id == Resolution) stepResolution(modes, left, right, g::save.width, g::save.height);
-    if (id == Mode) g::save.displayMode = stepDisplayMode(g::save.displayMode, left, right);
-    if (id == VSync && (left || right)) g::save.vsync = !g::save.vsync;
+    if (id == Resolution) stepResolution(modes, left, right, width, height);
+    if (id == Mode) displayMode = stepDisplayMode(displayMode, left, right);
+    if (id == VSync && (left || right)) vsync = !vsync;
     return Step::Stay;
+}
+
+void VideoConfig::drawInEffect(float windowWidth) const {
+    const bool pending = width != g::save.width || height != g::save.height ||
+                         displayMode != g::save.displayMode || vsync != g::save.vsync;
+    const std::string now = "In effect: " + resolutionOf(g::save.width, g::save.height) + ", " +
+                            modeName(g::save.displayMode) + ", v-sync " + (g::save.vsync ? "on" : "off");
+    Menu::renderText(pending ? now + "   (choose \"Apply\" to use the settings above)" : now, Font,
+                     InEffectColour,
+                     Rectangle{0, 8 * Menu::fontHeight + 8, windowWidth, Menu::fontHeight - 6}, 0);
 }
 
 void VideoConfig::run() {

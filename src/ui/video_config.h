@@ -1,6 +1,8 @@
 #pragma once
-// The video settings screen: resolution, display mode and v-sync, edited in the store and put
-// into effect by Apply, which writes save/video.json and re-creates the window.
+// The video settings screen: resolution, display mode and v-sync, edited on the screen and put
+// into effect by Apply, which hands them to the store, writes save/video.json and re-creates the
+// window. Until then the store keeps what is in effect, so leaving drops the edits and the screen
+// opens on the settings in effect.
 
 #include "model/button.h"
 #include "platform/math.h"
@@ -31,7 +33,16 @@ public:
     Step frame();
 
     int selection = 0;
+    // The settings being edited, taken from the store when the screen opens.
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t displayMode = 0;
+    bool vsync = true;
     Button::Config bindings;          // seat 0's, read once when the screen opens
     std::vector<sf::VideoMode> modes; // the display's full-screen modes, best first
     std::string notice;               // why the last Apply was not saved, shown under the table
+
+private:
+    // Under the table: the settings in effect, and whether the rows differ from them.
+    void drawInEffect(float windowWidth) const;
 };

@@ -1,26 +1,20 @@
 // Plays a local match in the real game from its main menu: real key presses choose "Local 2P
 // Fight", both players confirm a ready-made fighter, the match is fought to the rematch prompt
-// (screenshots of the round start, a hit, a knock-out and the prompt), D ends it and the menu
-// comes back on the same entry.
+// (screenshots of the round start, a hit, a knock-out and the winner screen with the vote), D ends it and the
+// menu comes back on the same entry.
 #include "e2e/game_session.h"
 
 namespace {
 using namespace e2e;
 
-// The right bar's fill runs from x 656 towards 1248 in proportion to the health in play; the
-// clock covers the bars up to about x 672.
+// The right bar's fill runs from x 688 towards 1248 in proportion to the health in play.
 bool rightBarFull(const sf::Image& image) {
     return red(image.getPixel(1245, 48));
 }
 
 // An empty right bar with the red "KO" caption across the middle of the screen.
 bool knockedOut(const sf::Image& image) {
-    return !red(image.getPixel(676, 48)) && countPixels(image, 590, 360, 690, 440, red) > 800;
-}
-
-// The rematch rows are white text centred at y 128 and below.
-bool rematchShown(const sf::Image& image) {
-    return countPixels(image, 500, 130, 780, 190, [](sf::Color c) { return c == sf::Color::White; }) > 150;
+    return !red(image.getPixel(692, 48)) && countPixels(image, 590, 360, 690, 440, red) > 800;
 }
 
 using FightTest = GameSession;
@@ -43,7 +37,7 @@ TEST_F(FightTest, ALocalMatchFromTheMenuIsFoughtToTheRematchPromptAndBackToTheMe
         << "the opponent's health never dropped";
     ASSERT_TRUE(waitFor("knock_out", 60s, attack, knockedOut)) << "no knock-out";
     // Two more knock-outs win the match.
-    ASSERT_TRUE(waitFor("rematch", 150s, attack, rematchShown)) << "no rematch prompt";
+    ASSERT_TRUE(waitFor("rematch", 150s, attack, winnerShown)) << "no winner screen with the rematch vote";
     x("xdotool keyup d");
 
     // D votes no: the match ends and the menu shows again on the entry that started it.

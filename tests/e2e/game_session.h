@@ -47,12 +47,25 @@ inline int countPixels(const sf::Image& image, unsigned left, unsigned top, unsi
     return count;
 }
 
-// The main menu's highlighted row (yellow text in 30-pixel rows from the top), or -1.
+// A team-0 (blue) pixel of the match screen, also under the winner screen's dimming.
+inline bool blueish(sf::Color c) {
+    return c.b > 80 && c.b > c.r + 40 && c.b > c.g + 20;
+}
+
+// The main menu's rows: 30 pixels high under the title.
+constexpr int MenuTop = 120;
+constexpr int MenuRows = 9;
+inline int menuRowY(int row) {
+    return MenuTop + row * 30 + 15;
+}
+
+// The main menu's highlighted row (yellow text in its 30-pixel row), or -1.
 inline int highlightedRow(const sf::Image& image) {
     int best = -1, most = 40;
-    for (int row = 0; row < 7; row++) {
-        const int count = countPixels(image, 0, static_cast<unsigned>(row * 30 + 3), image.getSize().x,
-                                      static_cast<unsigned>(row * 30 + 27), yellow);
+    for (int row = 0; row < MenuRows; row++) {
+        const int count =
+            countPixels(image, 0, static_cast<unsigned>(MenuTop + row * 30 + 3), image.getSize().x,
+                        static_cast<unsigned>(MenuTop + row * 30 + 27), yellow);
         if (count > most) {
             most = count;
             best = row;
@@ -64,6 +77,11 @@ inline int highlightedRow(const sf::Image& image) {
 // A match is on: the right health bar's outer end is red.
 inline bool matchShown(const sf::Image& image) {
     return image.getSize().x == 1280 && red(image.getPixel(1245, 48));
+}
+
+// The winner screen of a 1280 x 720 window: the white vote row of player 1 under the winner.
+inline bool winnerShown(const sf::Image& image) {
+    return countPixels(image, 360, 284, 920, 320, [](sf::Color c) { return c == sf::Color::White; }) > 150;
 }
 
 class GameSession : public ::testing::Test {

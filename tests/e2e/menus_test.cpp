@@ -47,8 +47,39 @@ protected:
 TEST_F(Menus, ExitEndsTheProgramWithStatusZero) {
     startGame();
     ASSERT_TRUE(menuOn("menu", 0));
-    // "Exit" is the seventh row.
-    click(640, 6 * 30 + 15);
+    // "Exit" is the ninth row.
+    click(640, menuRowY(8));
+    EXPECT_EQ(exitStatus(30s), 0);
+}
+
+// A pointer resting over a row does not hold the highlight: the keys move it away, and the
+// pointer takes it back only by moving.
+TEST_F(Menus, KeysMoveTheHighlightWhileThePointerRestsOverARow) {
+    startGame();
+    ASSERT_TRUE(menuOn("menu", 0));
+    x("xdotool mousemove --window " + window + " 640 " + std::to_string(menuRowY(3)));
+    ASSERT_TRUE(menuOn("menu_pointer_on_versus_cpu", 3));
+    tap({"s"});
+    ASSERT_TRUE(menuOn("menu_keys_down_under_the_pointer", 4));
+    tap({"w", "w", "w"});
+    ASSERT_TRUE(menuOn("menu_keys_up_under_the_pointer", 1));
+    // Held still for a while, the pointer changes nothing.
+    std::this_thread::sleep_for(700ms);
+    EXPECT_EQ(highlightedRow(screenshot("menu_pointer_resting")), 1);
+    x("xdotool mousemove --window " + window + " 660 " + std::to_string(menuRowY(7)));
+    ASSERT_TRUE(menuOn("menu_pointer_moved", 7));
+    // B chooses what the keys chose, not the row under the pointer: "Options", not "How to play".
+    tap({"w", "j"});
+    std::this_thread::sleep_for(700ms);
+    EXPECT_EQ(highlightedRow(screenshot("options_from_keys")), -1) << "the menu still shows";
+    tap({"Escape"});
+    ASSERT_TRUE(menuOn("menu_after_options", 6));
+    tap({"s", "j"});
+    std::this_thread::sleep_for(700ms);
+    EXPECT_EQ(highlightedRow(screenshot("how_to_play")), -1) << "the menu still shows";
+    tap({"o"});
+    EXPECT_TRUE(menuOn("menu_after_how_to_play", 7));
+    ASSERT_TRUE(requestClose());
     EXPECT_EQ(exitStatus(30s), 0);
 }
 
@@ -92,7 +123,7 @@ TEST_F(Menus, FourPlayersWithKeyboardSeatsConfirmAndATagMatchStarts) {
 TEST_F(Menus, VideoSettingsApplyRecreatesTheWindowAndBackWritesNothing) {
     startGame();
     ASSERT_TRUE(menuOn("menu", 0));
-    chooseFromMenu(5, "options");
+    chooseFromMenu(6, "options");
     std::this_thread::sleep_for(500ms);
     screenshot("options");
     tap({"j"}); // "Video Settings"
@@ -107,8 +138,12 @@ TEST_F(Menus, VideoSettingsApplyRecreatesTheWindowAndBackWritesNothing) {
     EXPECT_EQ(readFile(root / "save/video.json"), Video);
     EXPECT_EQ(findWindow(5s), window) << "leaving without Apply re-created the window";
 
-    // Back in: the edited mode is still shown; Apply writes it and makes the window anew.
-    tap({"j", "s", "s", "s", "j"});
+    // Back in, the screen shows the mode in effect again; Borderless once more, then Apply writes it
+    // and makes the window anew.
+    tap({"j"});
+    std::this_thread::sleep_for(500ms);
+    screenshot("video_reopened");
+    tap({"s", "d", "d", "s", "s", "j"});
     const std::string before = window;
     const auto end = Clock::now() + 30s;
     while (Clock::now() < end && (window = findWindow(5s)) == before)
@@ -124,7 +159,7 @@ TEST_F(Menus, VideoSettingsApplyRecreatesTheWindowAndBackWritesNothing) {
     EXPECT_EQ(readFile(root / "save/video.json"), expected);
 
     tap({"Escape", "Escape"});
-    EXPECT_TRUE(menuOn("menu_after_options", 5));
+    EXPECT_TRUE(menuOn("menu_after_options", 6));
     ASSERT_TRUE(requestClose());
     EXPECT_EQ(exitStatus(30s), 0);
 }
@@ -132,7 +167,7 @@ TEST_F(Menus, VideoSettingsApplyRecreatesTheWindowAndBackWritesNothing) {
 TEST_F(Menus, ControllerSettingsRebindSeatZerosAToK) {
     startGame();
     ASSERT_TRUE(menuOn("menu", 0));
-    chooseFromMenu(5, "options");
+    chooseFromMenu(6, "options");
     tap({"s", "j"}); // "Controller Settings"
     std::this_thread::sleep_for(500ms);
     screenshot("controllers");
@@ -157,8 +192,8 @@ TEST_F(Menus, ControllerSettingsRebindSeatZerosAToK) {
     EXPECT_GT(changed, 50);
 
     tap({"Escape", "Escape"});
-    EXPECT_TRUE(menuOn("menu_after_options", 5));
-    tap({"s", "j"}); // "Exit"
+    EXPECT_TRUE(menuOn("menu_after_options", 6));
+    tap({"s", "s", "j"}); // past "How to play" to "Exit"
     EXPECT_EQ(exitStatus(30s), 0);
 }
 

@@ -39,6 +39,10 @@ constexpr int LeaveX = 93, LeaveY = 117;
 bool red(sf::Color c) {
     return c.r > 200 && c.g < 60 && c.b < 60;
 }
+// A bar's fill or a round token: the left team's blue or the right team's red.
+bool teamColoured(sf::Color c) {
+    return red(c) || (c.b > 200 && c.r < 100 && c.g > 100 && c.g < 180);
+}
 
 // The health bars' frames: white outlines round x 32 and y 32.
 bool inMatch(const sf::Image& image) {
@@ -49,30 +53,29 @@ bool inMatch(const sf::Image& image) {
     return false;
 }
 
-// The bars' middle line, less the middle where the round clock is drawn over them.
+// The bars' middle line: 32 to 592 and 688 to 1248, the clock in the gap between them.
 bool onBars(unsigned x) {
-    return x >= 32 && x < 1248 && (x < 590 || x >= 690);
+    return x >= 32 && x < 1248 && (x < 592 || x >= 688);
 }
 
 // What both peers must show alike: the bars' fills along their middle line and the round tokens.
 std::string barsAndTokens(const sf::Image& image) {
     std::string seen;
     for (unsigned x = 32; x < 1248; x++)
-        if (onBars(x)) seen += red(image.getPixel(x, 48)) ? 'R' : '.';
-    for (unsigned y = 64; y < 104; y++)
+        if (onBars(x)) seen += teamColoured(image.getPixel(x, 48)) ? 'F' : '.';
+    for (unsigned y = 70; y < 110; y++)
         for (unsigned x = 440; x < 840; x++)
-            seen += image.getPixel(x, y) == sf::Color::White ? 'W' : '.';
+            seen += teamColoured(image.getPixel(x, y)) ? 'T' : '.';
     return seen;
 }
 
-// Both bars full along their middle line in a 1280-pixel window: 592 red pixels each, less the 34
-// of each next to the clock.
-constexpr int FullBars = 2 * (592 - 34);
+// Both bars full along their middle line in a 1280-pixel window: 560 pixels each.
+constexpr int FullBars = 2 * 560;
 
-int redFill(const sf::Image& image) {
+int barFill(const sf::Image& image) {
     int count = 0;
     for (unsigned x = 32; x < 1248; x++)
-        if (onBars(x)) count += red(image.getPixel(x, 48));
+        if (onBars(x)) count += teamColoured(image.getPixel(x, 48));
     return count;
 }
 
@@ -185,7 +188,7 @@ TEST_P(OnlineMatchTest, TwoGamesPlayEachOtherAndShowTheSameMatch) {
 
     // A walks in and jabs; B jumps now and then, so inputs travel both ways. Until B's bar has
     // lost a good part on both screens.
-    const auto hurt = [](const sf::Image& image) { return inMatch(image) && redFill(image) < FullBars - 30; };
+    const auto hurt = [](const sf::Image& image) { return inMatch(image) && barFill(image) < FullBars - 30; };
     bool hit = false;
     const auto end = e2e::Clock::now() + 240s;
     for (int tick = 0; !hit && e2e::Clock::now() < end; tick++) {

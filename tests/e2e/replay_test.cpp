@@ -65,9 +65,9 @@ TEST_F(ReplayE2e, ALocalMatchIsWatchedFromReplaysToTheSameEnd) {
     EXPECT_NE(verified.find("status=0"), std::string::npos) << verified;
     EXPECT_EQ(checksumAfter(verified, "frames per second"), recorded) << verified;
 
-    // "Replays" is the fifth row; B opens the list and B again watches the newest replay at 4x.
-    tap({"s", "s", "s"});
-    ASSERT_TRUE(menuOn("menu_replays", 4));
+    // "Replays" is the sixth row; B opens the list and B again watches the newest replay at 4x.
+    tap({"s", "s", "s", "s"});
+    ASSERT_TRUE(menuOn("menu_replays", 5));
     tap({"j"});
     ASSERT_TRUE(waitFor("replay_list", 20s, listShown));
     tap({"j"});

@@ -8,14 +8,9 @@
 namespace {
 using namespace e2e;
 
-// The rematch rows are white text centred at y 128 and below.
-bool rematchShown(const sf::Image& image) {
-    return countPixels(image, 500, 130, 780, 190, [](sf::Color c) { return c == sf::Color::White; }) > 150;
-}
-
-// The left (player's) health bar shows no red left: the computer won the last round.
+// The left (player's) health bar shows none of its blue left: the computer won the last round.
 bool leftBarEmpty(const sf::Image& image) {
-    return countPixels(image, 40, 44, 620, 52, red) < 40;
+    return countPixels(image, 40, 44, 588, 52, blueish) < 40;
 }
 
 using VersusCpuTest = GameSession;
@@ -47,8 +42,7 @@ TEST_F(VersusCpuTest, TheComputerAtTheTopLevelWinsAMatchPickedThroughTheMenus) {
         x("xdotool keydown d");
         tap({"u", "i"});
     };
-    ASSERT_TRUE(waitFor("winner", 200s, mash, rematchShown))
-        << "the match did not end with the winner screen";
+    ASSERT_TRUE(waitFor("winner", 200s, mash, winnerShown)) << "the match did not end with the winner screen";
     x("xdotool keyup d");
     EXPECT_TRUE(leftBarEmpty(screenshot("winner_bars")))
         << "the player, not the computer, won the last round";

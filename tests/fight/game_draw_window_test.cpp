@@ -1,5 +1,6 @@
 #include "fight/game_state.h"
 #include "fight/game_tools.h"
+#include "fight/match_hud.h"
 #include "model/clothing.h"
 #include "services/render_instance.h"
 #include "services/save.h"
@@ -29,12 +30,15 @@ TEST(HealthBarsTest, FillsFromTheMiddleGapOnA1280PixelTarget) {
         unsigned x;
         sf::Color expected;
     };
-    const sf::Color red = sf::Color::Red, white = sf::Color::White, black = sf::Color::Black;
+    // Bars of 560 pixels, 32 to 592 and 688 to 1248, the 96-pixel gap between them for the clock;
+    // each fill in its team's colour.
+    const sf::Color blue = MatchHud::teamColour(0), red = MatchHud::teamColour(1);
+    const sf::Color white = sf::Color::White, black = sf::Color::Black;
     const Probe probes[] = {
-        {25, 100, 31, white}, {25, 100, 100, black}, {25, 100, 475, black},  {25, 100, 476, red},
-        {25, 100, 623, red},  {25, 100, 625, white}, {25, 100, 640, black},  {25, 100, 655, white},
-        {25, 100, 657, red},  {25, 100, 1247, red},  {25, 100, 1249, white}, {25, 100, 1252, black},
-        {0, 0, 623, black},   {0, 0, 657, black},    {0, 60, 1010, red},     {0, 60, 1012, black},
+        {25, 100, 31, white}, {25, 100, 100, black}, {25, 100, 451, black},  {25, 100, 453, blue},
+        {25, 100, 591, blue}, {25, 100, 593, white}, {25, 100, 640, black},  {25, 100, 687, white},
+        {25, 100, 689, red},  {25, 100, 1247, red},  {25, 100, 1249, white}, {25, 100, 1252, black},
+        {0, 0, 591, black},   {0, 0, 689, black},    {0, 60, 1023, red},     {0, 60, 1025, black},
     };
     for (const Probe& p : probes) {
         target.clear(black);
@@ -59,9 +63,9 @@ TEST(HealthBarsTest, FollowsTheTeamMemberInPlay) {
     target.clear();
     drawHealthBars(target, Player::Others(players, 4));
     const sf::Image image = snapshot(target);
-    // Health 40 of 592 pixels: the fill starts at 32 + 0.6 * 592 = 387.2.
-    EXPECT_EQ(image.getPixel(386, 48), sf::Color::Black);
-    EXPECT_EQ(image.getPixel(388, 48), sf::Color::Red);
+    // Health 40 of 560 pixels: the fill starts at 32 + 0.6 * 560 = 368.
+    EXPECT_EQ(image.getPixel(366, 48), sf::Color::Black);
+    EXPECT_EQ(image.getPixel(369, 48), MatchHud::teamColour(0));
 }
 
 TEST(MatchTextTest, RoundTokensPutWonRoundsNearestTheMiddle) {
@@ -74,6 +78,91 @@ TEST(MatchTextTest, RoundTokensPutWonRoundsNearestTheMiddle) {
                           Case{3, 3, false, "XXX"}, Case{2, 5, true, "OOOXX"}}) {
         EXPECT_EQ(getRoundTokens(c.wins, c.roundsToWin, c.left), c.expected) << c.wins << " " << c.left;
     }
+}
+
+// The clock sits in the gap between the bars: with both bars full, every pixel inside them keeps
+// its team's colour whatever the clock shows, and the clock's white digits are in the gap.
+TEST(HealthBarsTest, TheClockNeverLiesOverABar) {
+    sf::Font font;
+    ASSERT_TRUE(font.loadFromFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+    for (const unsigned width : {1280u, 640u}) {
+        sf::RenderTexture target;
+        ASSERT_TRUE(target.create(width, 120));
+        const float bar = (static_cast<float>(width) - 2 * MatchHud::Edge - MatchHud::ClockGap) / 2;
+        for (const char* clock : {"99", "88", "0"}) {
+            target.clear();
+            drawHealthBars(target, 100, 100);
+            MatchHud::drawClock(target, &font, clock);
+            const sf::Image image = snapshot(target);
+            int digits = 0;
+            for (unsigned y = 34; y < 62; y++) {
+                for (unsigned x = 0; x < width; x++) {
+                    const sf::Color c = image.getPixel(x, y);
+                    const bool inLeft = x >= 34 && x < 30 + bar;
+                    const bool inRight = x >= 2 + width - 32 - bar && x < width - 34;
+                    if (inLeft) {
+                        ASSERT_EQ(c, MatchHud::teamColour(0)) << clock << " at " << x << "," << y;
+                    }
+                    if (inRight) {
+                        ASSERT_EQ(c, MatchHud::teamColour(1)) << clock << " at " << x << "," << y;
+                    }
+                    digits += c.r > 200 && c.g > 200 && c.b > 200 ? 1 : 0;
+                }
+            }
+            EXPECT_GT(digits, 20) << clock << " not drawn at " << width;
+        }
+    }
+}
+
+// What the end of a match says: who won (a player in 1v1, a team in 2v2, or a draw), who waits to
+// tag in, and each fighter's vote with the keys of its seat.
+TEST(MatchTextTest, WinnerMarkersAndVotesNameThePlayers) {
+    Game game;
+    game.init(2);
+    game.players[0].seat = 0;
+    game.players[1].seat = 1;
+    game.state.matchOver = true;
+    struct Case {
+        int players, wins0, wins1;
+        const char* winner;
+        const char* who;
+    };
+    for (const Case& c : {Case{2, 3, 1, "Player 1 wins", ""}, Case{2, 2, 3, "Player 2 wins", ""},
+                          Case{2, 3, 3, "Draw", ""}, Case{4, 3, 0, "Blue Team wins", "P1 and P2"},
+                          Case{4, 1, 3, "Red Team wins", "P3 and P4"}, Case{4, 3, 3, "Draw", ""}}) {
+        game.init(c.players);
+        game.state.matchOver = true;
+        game.state.wins[0] = c.wins0;
+        game.state.wins[1] = c.wins1;
+        EXPECT_EQ(MatchHud::winnerText(game), c.winner) << c.players << " " << c.wins0 << ":" << c.wins1;
+        EXPECT_EQ(MatchHud::winnerPlayers(game), c.who) << c.players << " " << c.wins0 << ":" << c.wins1;
+    }
+
+    // Four fighters: the first of each team is in play; a partner who taunted waits.
+    game.init(4);
+    EXPECT_EQ(MatchHud::markerText(game, 0), "P1");
+    EXPECT_EQ(MatchHud::markerText(game, 1), "P2 waiting");
+    EXPECT_EQ(MatchHud::markerText(game, 2), "P3");
+    game.players[0].state.tagOrder = 1;
+    EXPECT_EQ(MatchHud::markerText(game, 0), "P1 waiting");
+    EXPECT_EQ(MatchHud::markerText(game, 1), "P2");
+    // Knocked out of the match is not waiting.
+    game.players[0].state.tagOrder = -1;
+    EXPECT_EQ(MatchHud::markerText(game, 0), "P1");
+    game.init(2);
+    EXPECT_EQ(MatchHud::markerText(game, 1), "P2");
+
+    const auto bindings = g::save.buttonConfigs;
+    g::save.buttonConfigs[0] = Button::defaultConfig(0);
+    g::save.buttonConfigs[1] = Button::defaultConfig(1);
+    game.players[0].seat = 0;
+    game.players[1].seat = 1;
+    game.state.rematch[0] = 1;
+    EXPECT_EQ(MatchHud::voteText(game, 0), "P1   Rematch [X]   J yes   O no");
+    EXPECT_EQ(MatchHud::voteText(game, 1), "P2   Rematch [ ]   Numpad1 yes   Numpad6 no");
+    game.players[1].seat = -1; // a peer's fighter: its keys are not ours to show
+    EXPECT_EQ(MatchHud::voteText(game, 1), "P2   Rematch [ ]");
+    g::save.buttonConfigs = bindings;
 }
 
 TEST(MatchTextTest, RematchRowShowsOnlyAYesVoteTicked) {

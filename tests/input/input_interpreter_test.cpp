@@ -192,6 +192,7 @@ TEST(InputQueries, OutOfRangeSlotsAndCodesAnswerFalse) {
     EXPECT_TRUE(input.pressed(9, 255));
 }
 
+// Every binding reads as a name; what can never be pressed reads "—".
 TEST(InputQueries, DisplayNames) {
     const InputInterpreter input;
     const struct {
@@ -203,29 +204,63 @@ TEST(InputQueries, DisplayNames) {
         {8, 57, "Space"},
         {8, 100, "Pause"},
         {8, 107, "Quote"},
-        {8, 108, "<Invalid Button>"},
-        {8, -1, "<Invalid Button>"},
-        {9, 0, "mb0"},
-        {9, 1, "mb1"},
-        {-1, 0, "<Invalid Button>"},
-        {10, 3, "<Invalid Button>"},
-        {0, 7, "B7"},
-        {0, 31, "B31"},
-        {0, 32, "Axis0+"},
-        {2, 35, "Axis1-"},
-        {0, 46, "Axis7+"},
-        {7, 47, "Axis7-"},
+        {8, 108, "—"},
+        {8, -1, "—"},
+        {9, 0, "Mouse 0"},
+        {9, 1, "Mouse 1"},
+        {9, INT_MIN, "—"},
+        {-1, 0, "—"},
+        {10, 3, "—"},
+        // Joysticks (none is connected here, so every button may exist).
+        {0, 7, "Button 7"},
+        {0, 31, "Button 31"},
+        {0, 32, "Stick Right"},
+        {2, 35, "Stick Up"},
+        {0, 34, "Stick Down"},
+        {0, 33, "Stick Left"},
+        {0, 36, "Axis Z+"},
+        {0, 43, "Axis V-"},
+        {0, 46, "Hat Down"},
+        {7, 47, "Hat Up"},
+        {7, 45, "Hat Left"},
+        {0, 48, "Stick/Hat Up"},
+        {0, 51, "Stick/Hat Right"},
         // Codes a hand-edited bindings file may hold.
-        {0, INT_MIN, "Axis-1073741840+"},
-        {0, INT_MAX, "Axis1073741807-"},
-        {9, INT_MIN, "mb-2147483648"},
+        {0, 52, "—"},
+        {0, INT_MIN, "—"},
+        {0, INT_MAX, "—"},
     };
     for (const auto& b : buttons)
         EXPECT_EQ(input.buttonName(b.controller, b.button), b.name) << b.controller << "," << b.button;
 
     EXPECT_EQ(input.controllerName(8), "Keyboard");
     EXPECT_EQ(input.controllerName(9), "Mouse");
-    EXPECT_EQ(input.controllerName(-1), "<No Controller Detected>");
-    EXPECT_EQ(input.controllerName(10), "<No Controller Detected>");
+    EXPECT_EQ(input.controllerName(3), "Pad 4 (not connected)");
+    EXPECT_EQ(input.controllerName(-1), "—");
+    EXPECT_EQ(input.controllerName(10), "—");
+}
+
+// One binding covers the stick and the hat: the direction is down while either is pushed, and
+// pressed or released only when the two together change.
+TEST_F(InputFrames, StickOrHatDirectionFollowsEitherSource) {
+    const int up = PadCode::StickOrHatUp, left = PadCode::StickOrHatLeft, right = PadCode::StickOrHatRight;
+    frame({axisEvent(1, sf::Joystick::PovY, -100)});
+    expectEdges(1, up, true, true, false);
+    // The hat is the last press, not the merged direction: a rebinding wait takes the hat itself.
+    EXPECT_EQ(input.controllers[1].lastButton, 47);
+    frame({axisEvent(1, sf::Joystick::Y, -80)});
+    expectEdges(1, up, false, true, false);
+    frame({axisEvent(1, sf::Joystick::PovY, 0)});
+    expectEdges(1, up, false, true, false);
+    frame({axisEvent(1, sf::Joystick::Y, 0)});
+    expectEdges(1, up, false, false, true);
+
+    // The stick flicked from left to right within a frame, the hat tapped left in between.
+    frame({axisEvent(1, sf::Joystick::X, -90), axisEvent(1, sf::Joystick::PovX, -100),
+           axisEvent(1, sf::Joystick::X, 90), axisEvent(1, sf::Joystick::PovX, 0)});
+    expectEdges(1, left, true, false, true);
+    expectEdges(1, right, true, true, false);
+    // Another pad's stick is its own.
+    expectEdges(2, right, false, false, false);
 }
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -132,5 +133,43 @@ TEST(ButtonFlag, BitNIsLogicalButtonN) {
     EXPECT_EQ(Button::Flag::fromWord(0xFFFFFFFFu).toWord(), 511u);
     EXPECT_EQ(Button::Flag::fromWord(256).Taunt, 1u);
     EXPECT_TRUE(Button::Flag::fromWord(17) == upA);
+}
+// A seat that is given a device has every button bound at once, and on one keyboard no two seats
+// share a key.
+TEST(ButtonLayout, EverySeatGetsACompleteLayoutForItsDevice) {
+    struct Case {
+        int seat, slot;
+        unsigned padButtons;
+        std::array<int, 10> expected; // index, then up, down, left, right, A, B, C, D, taunt
+    };
+    const Case cases[] = {
+        {0, 8, 0, {8, 22, 18, 0, 3, 20, 9, 8, 14, 48}},
+        {1, 8, 0, {8, 73, 74, 71, 72, 79, 76, 80, 81, 58}},
+        {2, 8, 0, {8, 19, 6, 5, 7, 25, 23, 2, 21, 1}},
+        {3, 8, 0, {8, 64, 63, 66, 62, 33, 34, 35, 26, 56}},
+        // Pads: stick-or-hat directions, faces left, bottom, top, right, start; any seat alike.
+        {2, 3, 11, {3, 48, 49, 50, 51, 2, 0, 3, 1, 7}},
+        {0, 0, 0, {0, 48, 49, 50, 51, 2, 0, 3, 1, 7}},
+        // A pad without a start button puts taunt on its last button past the faces.
+        {1, 5, 6, {5, 48, 49, 50, 51, 2, 0, 3, 1, 5}},
+        {1, 5, 8, {5, 48, 49, 50, 51, 2, 0, 3, 1, 7}},
+        // No device: no controller.
+        {0, 9, 0, {-1, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {0, -1, 0, {-1, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {4, 8, 0, {-1, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(fields(Button::layoutFor(c.seat, c.slot, c.padButtons)), c.expected)
+            << "seat " << c.seat << " slot " << c.slot;
+
+    std::set<int> keys;
+    for (int seat = 0; seat < 4; seat++)
+        for (const int key : Button::layoutFor(seat, 8).button)
+            EXPECT_TRUE(keys.insert(key).second) << "key " << key << " of seat " << seat << " is taken";
+    // The seats' starting bindings: the first two on the keyboard, the others without a device.
+    EXPECT_EQ(fields(Button::defaultConfig(0)), fields(Button::layoutFor(0, 8)));
+    EXPECT_EQ(fields(Button::defaultConfig(1)), fields(Button::layoutFor(1, 8)));
+    EXPECT_EQ(Button::defaultConfig(2).index, -1);
+    EXPECT_EQ(Button::defaultConfig(3).index, -1);
 }
 } // namespace

@@ -303,9 +303,9 @@ TEST_F(UnpackedGame, ShowsItsMenuAndKeepsItsSavesInTheXdgFolder) {
         seeded++;
     }
     EXPECT_GE(seeded, 6);
-    // Options (below Versus CPU and Replays), Video Settings, Apply: the settings are written among
-    // the saves.
-    tap({"s", "s", "s", "s", "s", "j"});
+    // Options (below Versus CPU, Training and Replays), Video Settings, Apply: the settings are
+    // written among the saves.
+    tap({"s", "s", "s", "s", "s", "s", "j"});
     std::this_thread::sleep_for(500ms);
     tap({"j"});
     std::this_thread::sleep_for(500ms);

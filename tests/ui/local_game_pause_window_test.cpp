@@ -29,7 +29,7 @@ protected:
         return screen_input::runFrame(
             [&] {
                 const Choice choice = pause.update(2);
-                pause.draw();
+                pause.draw(2);
                 return choice;
             },
             keys, pointer, click);
@@ -58,5 +58,15 @@ TEST_F(Pause, ThePointerHighlightsARowAndAClickChoosesIt) {
     EXPECT_EQ(frame({}, onLeave, true), Choice::Leave);
     const Rectangle resume = PauseOverlay::rowArea(PauseOverlay::Resume, g::video.getSize());
     EXPECT_EQ(frame({}, {resume.x + 1, resume.y + 1}, true), Choice::Resume);
+
+    // Resting over "Leave Match", the pointer leaves the rows to the keys: Up selects "Resume" and
+    // B chooses it.
+    EXPECT_EQ(frame({}, onLeave), Choice::Open);
+    EXPECT_EQ(pause.selection, PauseOverlay::Leave);
+    EXPECT_EQ(frame({Key::W}, onLeave), Choice::Open);
+    EXPECT_EQ(pause.selection, PauseOverlay::Resume);
+    EXPECT_EQ(frame({}, onLeave), Choice::Open);
+    EXPECT_EQ(pause.selection, PauseOverlay::Resume);
+    EXPECT_EQ(frame({Key::J}, onLeave), Choice::Resume);
 }
 } // namespace

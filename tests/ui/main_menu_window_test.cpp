@@ -17,7 +17,8 @@ TEST(MainMenu, NetPlayComesFirstAndTheMenuActsOnTheIdNotTheRow) {
         int id;
         const char* text;
     } rows[] = {{2, "NetPlay"},    {0, "Local 2P Fight"}, {1, "Local 4P Fight"}, {5, "Versus CPU"},
-                {6, "Training"}, {7, "Replays"},         {3, "Options"},        {4, "Exit"}};
+                {6, "Training"}, {7, "Replays"},         {3, "Options"},        {8, "How to play"},
+                {4, "Exit"}};
     ASSERT_EQ(MainMenu::menuOptions.size(), std::size(rows));
     for (size_t i = 0; i < std::size(rows); i++) {
         EXPECT_EQ(MainMenu::menuOptions[i].id, rows[i].id) << i;
@@ -40,8 +41,10 @@ TEST(MainMenu, SeatZeroAndThePointerChooseAndExitClosesTheWindow) {
     EXPECT_EQ(runFrame(MainMenu::frame, {Key::J}), MainMenu::Local2P);
     EXPECT_EQ(MainMenu::hover, 1);
 
-    // Rows are 30 pixels high from the top, across the whole window.
-    EXPECT_EQ(runFrame(MainMenu::frame, {}, {320, 6 * 30 + 15}, true), MainMenu::Exit);
+    // Rows are 30 pixels high under the title, across the whole window.
+    const float top = MainMenu::listArea(g::video.getSize()).y;
+    EXPECT_EQ(top, MainMenu::TitleHeight);
+    EXPECT_EQ(runFrame(MainMenu::frame, {}, {320, top + 8 * 30 + 15}, true), MainMenu::Exit);
     EXPECT_EQ(MainMenu::hover, 6);
     MainMenu::act(MainMenu::Exit);
     EXPECT_FALSE(g::video.isOpen());

@@ -119,6 +119,7 @@ protected:
         for (int p = 0; p < Menu::memory::Entries; p++) {
             Menu::memory::scroll[p] = 0;
             Menu::memory::items[p] = 0;
+            Menu::memory::pointerLeads[p] = false;
         }
     }
     void TearDown() override {
@@ -254,10 +255,25 @@ TEST_F(TableTest, ScrollStopsAtTheEndAndFollowsThePointer) {
         frame(optionsOf("tttttttttt"), 1, true, &selection, area);
     EXPECT_FLOAT_EQ(Menu::memory::scroll[0], 200); // content 300 high less the area's 100
 
-    // The pointer at the top of the area focuses the first row: the scroll heads back to 0.
-    g::input.mousePosition = {50, 0};
+    // A pointer that rests at the top of the area does not lead: the scroll stays on the selection.
+    g::input.mousePosition = {50, 5};
     frame(optionsOf("tttttttttt"), 1, true, &selection, area);
-    EXPECT_FLOAT_EQ(Menu::memory::scroll[0], 180);
+    EXPECT_FLOAT_EQ(Menu::memory::scroll[0], 200);
+    // Moved there, it focuses the first row and the scroll heads back to 0, and keeps heading there
+    // while the pointer rests...
+    g::input.mouseMovement = {0, -5};
+    frame(optionsOf("tttttttttt"), 1, true, &selection, area);
+    g::input.mouseMovement = {0, 0};
+    frame(optionsOf("tttttttttt"), 1, true, &selection, area);
+    EXPECT_FLOAT_EQ(Menu::memory::scroll[0], 162);
+    // ...until a key moves the selection (from row 6, which the pointer took as it moved): the
+    // scroll follows the selection again, row 5 heading for 130.
+    EXPECT_EQ(selection, 6);
+    press({Button::Up});
+    frame(optionsOf("tttttttttt"), 1, true, &selection, area);
+    release({Button::Up});
+    EXPECT_EQ(selection, 5);
+    EXPECT_FLOAT_EQ(Menu::memory::scroll[0], 158.8f);
 }
 
 TEST_F(TableTest, ScrollMemoryIsPerPlayerAndResetByANewCount) {
@@ -307,39 +323,52 @@ TEST_F(TableTest, SurvivesBadScrollMemoryAreasAndPlayers) {
     EXPECT_EQ(std::vector<int>(Menu::memory::items, Menu::memory::items + Menu::memory::Players), items);
 }
 
-TEST_F(TableTest, PointerSelectsTheCellUnderItAndAClickChoosesIt) {
+// The pointer takes the selection only on a frame where it moves or clicks; resting over a cell,
+// it leaves the selection to the keys.
+TEST_F(TableTest, PointerSelectsOnlyWhenItMovesOrClicks) {
     const Rectangle area{0, 0, 300, 60};
     struct Case {
+        const char* what;
         const char* pattern;
         bool rowSelect;
         Vector2 mouse;
-        bool click;
-        int expected, result;
+        bool moved, click;
+        int key; // a seat-0 button pressed this frame, or -1
+        int start, expected, result;
     };
     const Case cases[] = {
-        {"tttttt", false, {150, 45}, false, 4, 2},
-        {"tttttt", false, {150, 45}, true, 4, 0},
-        {"tttttt", true, {250, 45}, true, 3, 0},
-        {"tttt.t", false, {150, 45}, true, 0, 2}, // a blank cell is not there for the pointer
-        {"tttttt", false, {150, 61}, true, 0, 2}, // below the area
+        {"moved onto a cell", "tttttt", false, {150, 45}, true, false, -1, 0, 4, 2},
+        {"resting on a cell", "tttttt", false, {150, 45}, false, false, -1, 0, 0, 2},
+        {"clicked without moving", "tttttt", false, {150, 45}, false, true, -1, 0, 4, 0},
+        {"moved and clicked, row select", "tttttt", true, {250, 45}, true, true, -1, 0, 3, 0},
+        {"resting while Right is pressed", "tttttt", false, {150, 45}, false, false, Button::Right, 4, 5, 2},
+        {"resting while Up is pressed", "tttttt", true, {150, 45}, false, false, Button::Up, 3, 0, 2},
+        {"moving wins over the keys", "tttttt", false, {150, 45}, true, false, Button::Right, 4, 4, 2},
+        {"resting while B chooses the keys' cell",
+         "tttttt",
+         false,
+         {150, 45},
+         false,
+         false,
+         Button::B,
+         1,
+         1,
+         0},
+        {"a blank cell", "tttt.t", false, {150, 45}, true, true, -1, 0, 0, 2},
+        {"below the area", "tttttt", false, {150, 61}, true, true, -1, 0, 0, 2},
     };
     for (const Case& c : cases) {
         resetInput();
         sim::silence();
         g::input.mousePosition = c.mouse;
+        g::input.mouseMovement = c.moved ? Vector2(3, -2) : Vector2(0, 0);
         if (c.click) mouseButton(sf::Event::MouseButtonPressed, sf::Mouse::Left);
-        int selection = 0;
-        EXPECT_EQ(frame(optionsOf(c.pattern), 3, c.rowSelect, &selection, area), c.result) << c.pattern;
-        EXPECT_EQ(selection, c.expected) << c.pattern << " at " << c.mouse.x << "," << c.mouse.y;
-        EXPECT_EQ(sim::timesPlayed("select"), c.result == 0 ? 1 : 0);
+        if (c.key >= 0) press({c.key});
+        int selection = c.start;
+        EXPECT_EQ(frame(optionsOf(c.pattern), 3, c.rowSelect, &selection, area), c.result) << c.what;
+        EXPECT_EQ(selection, c.expected) << c.what;
+        EXPECT_EQ(sim::timesPlayed("select"), c.result == 0 ? 1 : 0) << c.what;
     }
-    // While the pointer rests on a cell, the buttons cannot move the selection away.
-    resetInput();
-    g::input.mousePosition = {150, 45};
-    int selection = 4;
-    press({Button::Right});
-    frame(optionsOf("tttttt"), 3, false, &selection, area);
-    EXPECT_EQ(selection, 4);
 }
 
 TEST_F(TableTest, PointerMeetsTheScrolledContent) {
@@ -347,6 +376,7 @@ TEST_F(TableTest, PointerMeetsTheScrolledContent) {
     Menu::memory::items[0] = 10;
     Menu::memory::scroll[0] = 210;
     g::input.mousePosition = {50, 85};
+    g::input.mouseMovement = {0, 1};
     int selection = 0;
     frame(optionsOf("tttttttttt"), 1, true, &selection, {0, 0, 100, 90});
     EXPECT_EQ(selection, 9);

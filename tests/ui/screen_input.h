@@ -29,11 +29,14 @@ inline void openWindow() {
     }
 }
 
-// Starts a frame in which each key is tapped (pressed and released within the frame).
+// Starts a frame in which each key is tapped (pressed and released within the frame). The pointer
+// counts as moved when it is somewhere else than in the frame before, as the window would report.
 inline void startFrame(std::initializer_list<sf::Keyboard::Key> keys = {}, Vector2 pointer = {-100, -100},
                        bool click = false) {
+    const Vector2 before = g::input.mousePosition;
     g::input.prepEvents();
     g::input.mousePosition = pointer;
+    g::input.mouseMovement = pointer - before;
     key_events::tap(keys);
     if (click) key_events::click();
 }

@@ -3,6 +3,7 @@
 #include "services/render_instance.h"
 #include "services/save.h"
 #include "ui/button_config.h"
+#include "ui/hint_bar.h"
 #include "ui/video_config.h"
 
 #include "support/file_size_limit.h"
@@ -43,39 +44,43 @@ protected:
 
 using VideoSettings = SettingsScreen;
 
-TEST_F(VideoSettings, RowsEditTheStoreWithSeatZerosLeftAndRight) {
-    VideoConfig screen({{800, 600}, {640, 480}});
+TEST_F(VideoSettings, RowsEditTheScreensSettingsWithSeatZerosLeftAndRight) {
     g::save.width = 1000;
+    VideoConfig screen({{800, 600}, {640, 480}});
     auto step = [&] { return screen.frame(); };
     // The resolution row is selected: a size that is no full-screen mode snaps to the best.
     EXPECT_EQ(runFrame(step), VideoConfig::Step::Stay);
-    EXPECT_EQ(g::save.width, 800);
-    EXPECT_EQ(g::save.height, 600);
+    EXPECT_EQ(screen.width, 800);
+    EXPECT_EQ(screen.height, 600);
     runFrame(step, {Key::A}); // seat 0's Left
-    EXPECT_EQ(g::save.width, 640);
+    EXPECT_EQ(screen.width, 640);
 
     runFrame(step, {Key::S}); // Down: display mode
     EXPECT_EQ(screen.selection, 2);
     runFrame(step, {Key::A});
-    EXPECT_EQ(g::save.displayMode, 2);
+    EXPECT_EQ(screen.displayMode, 2);
     runFrame(step, {Key::D});
-    EXPECT_EQ(g::save.displayMode, 0);
+    EXPECT_EQ(screen.displayMode, 0);
 
     runFrame(step, {Key::S}); // v-sync toggles once per press, either way
     runFrame(step, {Key::D});
-    EXPECT_TRUE(g::save.vsync);
+    EXPECT_TRUE(screen.vsync);
     runFrame(step, {Key::A});
-    EXPECT_FALSE(g::save.vsync);
-    // Nothing is written or applied until Apply.
+    EXPECT_FALSE(screen.vsync);
+    // Nothing is written, applied or handed to the store until Apply: the store keeps what is in
+    // effect.
     EXPECT_FALSE(fs::exists("save/video.json"));
     EXPECT_EQ(g::video.getSize(), sf::Vector2u(640, 480));
+    EXPECT_EQ(g::save.width, 1000);
+    EXPECT_EQ(g::save.displayMode, 0);
+    EXPECT_FALSE(g::save.vsync);
 }
 
 TEST_F(VideoSettings, ApplyWritesTheFileAndRecreatesTheWindow) {
     VideoConfig screen({{640, 480}});
     auto step = [&] { return screen.frame(); };
-    g::save.width = 720;
-    g::save.height = 400;
+    screen.width = 720;
+    screen.height = 400;
     screen.selection = 6; // Apply: the resolution row is never visited
     const auto before = g::video.getSystemHandle();
     EXPECT_EQ(runFrame(step, {Key::J}), VideoConfig::Step::Stay);
@@ -85,20 +90,22 @@ TEST_F(VideoSettings, ApplyWritesTheFileAndRecreatesTheWindow) {
     EXPECT_TRUE(screen.notice.empty());
 }
 
-TEST_F(VideoSettings, BackAndEscapeLeaveWithoutWritingAndKeepTheEditsInTheStore) {
+// The screen shows what is in effect until Apply: edits left without Apply are dropped, and the
+// screen opens again on the settings the window has.
+TEST_F(VideoSettings, BackAndEscapeDropTheEditsAndTheScreenReopensOnWhatIsInEffect) {
     for (Key::Key leave : {Key::O, Key::Escape}) {
         SCOPED_TRACE(leave);
         VideoConfig screen({{640, 480}});
         auto step = [&] { return screen.frame(); };
         screen.selection = 2;
         runFrame(step, {Key::D});
-        const int changed = g::save.displayMode;
+        EXPECT_EQ(screen.displayMode, 1);
         const auto window = g::video.getSystemHandle();
         EXPECT_EQ(runFrame(step, {leave}), VideoConfig::Step::Leave);
-        EXPECT_EQ(g::save.displayMode, changed);
+        EXPECT_EQ(g::save.displayMode, 0);
         EXPECT_FALSE(fs::exists("save/video.json"));
         EXPECT_EQ(g::video.getSystemHandle(), window);
-        g::save.displayMode = 0;
+        EXPECT_EQ(VideoConfig({{640, 480}}).displayMode, 0);
     }
     VideoConfig screen({{640, 480}});
     screen.selection = 10; // "Back"
@@ -110,7 +117,7 @@ TEST_F(VideoSettings, AnApplyThatCannotBeSavedSaysSoAndKeepsTheOldFile) {
     VideoConfig screen({{640, 480}});
     auto step = [&] { return screen.frame(); };
     screen.selection = 6;
-    g::save.width = 600;
+    screen.width = 600;
     {
         const FileSizeLimit fullDisk(20);
         EXPECT_EQ(runFrame(step, {Key::J}), VideoConfig::Step::Stay);
@@ -126,10 +133,29 @@ TEST_F(VideoSettings, AnApplyThatCannotBeSavedSaysSoAndKeepsTheOldFile) {
 }
 
 using ControllerSettings = SettingsScreen;
+constexpr int buttonRow(int k) {
+    return ButtonConfig::buttonRow(k);
+}
 
-// Option index of the label of button k in a seat's table.
-int buttonRow(int k) {
-    return 4 + 2 * k;
+// A point inside row `row` of a seat's table, in the label column.
+Vector2 rowPoint(int seat, int row) {
+    const Rectangle table = ButtonConfig::tableArea(seat, g::video.getSize());
+    const float height = ButtonConfig::rowHeight(table);
+    return {table.x + table.w / 4, table.y + height * (static_cast<float>(row) + 0.5f)};
+}
+
+// One frame in which joystick `pad` presses `button`.
+ButtonConfig::Step padFrame(ButtonConfig& screen, unsigned pad, unsigned button) {
+    screen_input::startFrame();
+    sf::Event event{};
+    event.type = sf::Event::JoystickButtonPressed;
+    event.joystickButton.joystickId = pad;
+    event.joystickButton.button = button;
+    g::input.processEvent(event);
+    g::video.clear();
+    const ButtonConfig::Step step = screen.frame();
+    g::video.display();
+    return step;
 }
 
 TEST_F(ControllerSettings, RebindingAButtonWritesTheSeatsFileAtOnce) {
@@ -139,12 +165,12 @@ TEST_F(ControllerSettings, RebindingAButtonWritesTheSeatsFileAtOnce) {
     runFrame(step, {Key::J}); // seat 0's B chooses the row
     EXPECT_EQ(screen.seats[0].mode, ButtonConfig::Mode::WaitForButton);
     EXPECT_EQ(screen.seats[0].stack, (std::vector<int>{buttonRow(Button::A), Button::A, 0}));
+    EXPECT_EQ(screen.seatHint(0), "Press the key or pad button for A");
     EXPECT_FALSE(fs::exists("save/input0.json"));
 
     // Meanwhile seat 1 browses on its own (with the pointer: any key would be seat 0's answer,
     // both seats being on the keyboard).
-    const Rectangle seat1 = ButtonConfig::quarter(1, g::video.getSize());
-    runFrame(step, {}, {seat1.x + 10, seat1.y + 2 * 30 + 10});
+    runFrame(step, {}, rowPoint(1, 1));
     EXPECT_EQ(screen.seats[1].stack, std::vector<int>{buttonRow(Button::Up)});
     EXPECT_EQ(screen.seats[0].mode, ButtonConfig::Mode::WaitForButton);
 
@@ -155,45 +181,90 @@ TEST_F(ControllerSettings, RebindingAButtonWritesTheSeatsFileAtOnce) {
               R"({"A":10,"B":9,"C":8,"D":14,"Down":18,"Left":0,"Right":3,"Taunt":48,"Up":22,"index":8})");
     EXPECT_EQ(ButtonConfig::panel(g::save.getButtonConfig(0))[buttonRow(Button::A) + 1].text, "K");
     EXPECT_FALSE(fs::exists("save/input1.json"));
+    EXPECT_EQ(screen.seatHint(0), "W / S move   J change   O leave");
 }
 
-TEST_F(ControllerSettings, ASeatWithoutAControllerAnswersTheMouseAndTakesTheNextKeyboard) {
+// A seat given a device gets its whole layout at once; the device it already has keeps the
+// player's own bindings.
+TEST_F(ControllerSettings, ASeatGivenADeviceGetsItsWholeLayout) {
     const std::vector<Menu::Option> none = ButtonConfig::panel(g::save.getButtonConfig(2));
-    EXPECT_EQ(none[1].text, "<No Controller Detected>");
-    EXPECT_EQ(none[buttonRow(Button::Up) + 1].text, "<Invalid Button>");
+    EXPECT_EQ(none[1].text, "—");
+    for (int k = 0; k < Button::Total; k++)
+        EXPECT_EQ(none[buttonRow(k) + 1].text, "—") << Button::String[k];
 
     ButtonConfig screen;
     auto step = [&] { return screen.frame(); };
-    const Rectangle seat2 = ButtonConfig::quarter(2, g::video.getSize());
-    const Vector2 controllerRow{seat2.x + seat2.w / 4, seat2.y + 10};
-    runFrame(step, {}, controllerRow, true);
+    runFrame(step, {}, rowPoint(2, 0), true);
     EXPECT_EQ(screen.seats[2].mode, ButtonConfig::Mode::WaitForController);
-    runFrame(step, {}, controllerRow, true); // clicks never choose a controller
+    runFrame(step, {}, rowPoint(2, 0), true); // clicks never choose a controller
     EXPECT_EQ(screen.seats[2].mode, ButtonConfig::Mode::WaitForController);
     runFrame(step, {Key::L});
     EXPECT_EQ(screen.seats[2].mode, ButtonConfig::Mode::Browse);
     EXPECT_EQ(read("save/input2.json"),
-              R"({"A":0,"B":0,"C":0,"D":0,"Down":0,"Left":0,"Right":0,"Taunt":0,"Up":0,"index":8})");
+              R"({"A":25,"B":23,"C":2,"D":21,"Down":6,"Left":5,"Right":7,"Taunt":1,"Up":19,"index":8})");
+    const std::vector<Menu::Option> keyboard = ButtonConfig::panel(g::save.getButtonConfig(2));
+    EXPECT_EQ(keyboard[1].text, "Keyboard");
+    EXPECT_EQ(keyboard[buttonRow(Button::Up) + 1].text, "T");
+    EXPECT_EQ(keyboard[buttonRow(Button::Taunt) + 1].text, "B");
 
-    // Seat 3 has no controller: a button wait there never ends, and leaving the screen drops it.
-    const Rectangle seat3 = ButtonConfig::quarter(3, g::video.getSize());
-    screen.seats[3].stack = {buttonRow(Button::Up)};
-    runFrame(step, {}, {seat3.x + seat3.w / 4, seat3.y + 2 * 30 + 10}, true);
-    EXPECT_EQ(screen.seats[3].mode, ButtonConfig::Mode::WaitForButton);
-    for (Key::Key key : {Key::W, Key::K, Key::Num3})
-        EXPECT_EQ(runFrame(step, {key}), ButtonConfig::Step::Stay);
-    EXPECT_EQ(screen.seats[3].mode, ButtonConfig::Mode::WaitForButton);
+    // Seat 3, without a device, asked to rebind a button, first waits for its device: a pad.
+    runFrame(step, {}, rowPoint(3, 1), true);
+    EXPECT_EQ(screen.seats[3].mode, ButtonConfig::Mode::WaitForController);
+    padFrame(screen, 5, 2);
+    EXPECT_EQ(screen.seats[3].mode, ButtonConfig::Mode::Browse);
+    EXPECT_EQ(read("save/input3.json"),
+              R"({"A":2,"B":0,"C":3,"D":1,"Down":49,"Left":50,"Right":51,"Taunt":7,"Up":48,"index":5})");
+    EXPECT_EQ(ButtonConfig::panel(g::save.getButtonConfig(3))[buttonRow(Button::Left) + 1].text,
+              "Stick/Hat Left");
+
+    // Seat 0 rebinds A, then takes the keyboard again: its A stays where the player put it.
+    screen.seats[0].stack = {buttonRow(Button::A)};
+    runFrame(step, {Key::J});
+    runFrame(step, {Key::K});
+    screen.seats[0].stack = {0};
+    runFrame(step, {Key::J});
+    EXPECT_EQ(screen.seats[0].mode, ButtonConfig::Mode::WaitForController);
+    runFrame(step, {Key::M});
+    EXPECT_EQ(g::save.getButtonConfig(0).button[Button::A], Key::K);
+    EXPECT_EQ(g::save.getButtonConfig(0).button[Button::Up], Key::W);
+}
+
+TEST_F(ControllerSettings, LeavingDropsAWaitAndWritesNothing) {
+    ButtonConfig screen;
+    auto step = [&] { return screen.frame(); };
+    runFrame(step, {}, rowPoint(3, 0), true);
+    EXPECT_EQ(screen.seats[3].mode, ButtonConfig::Mode::WaitForController);
     EXPECT_EQ(runFrame(step, {Key::Escape}), ButtonConfig::Step::Leave);
     EXPECT_FALSE(fs::exists("save/input3.json"));
 }
 
 TEST_F(ControllerSettings, BackInAnySeatsPanelLeavesForEveryone) {
     ButtonConfig screen;
-    screen.seats[1].stack = {24}; // "Back"
+    screen.seats[1].stack = {ButtonConfig::BackIndex};
     EXPECT_EQ(runFrame([&] { return screen.frame(); }, {Key::Numpad1}), ButtonConfig::Step::Leave);
     ButtonConfig other;
     EXPECT_EQ(runFrame([&] { return other.frame(); }, {Key::Numpad6}),
               ButtonConfig::Step::Leave); // seat 1's D
+    // Clicked, in the bottom right panel.
+    ButtonConfig clicked;
+    EXPECT_EQ(runFrame([&] { return clicked.frame(); }, {}, rowPoint(3, ButtonConfig::Rows - 1), true),
+              ButtonConfig::Step::Leave);
+}
+
+// Every row of every panel, "Back" included, lies inside its quarter and above the hint bar, on a
+// small window as on a large one.
+TEST(ControllerLayout, EveryPanelsBackIsInsideTheWindow) {
+    for (const sf::Vector2u window :
+         {sf::Vector2u(640, 480), sf::Vector2u(1280, 720), sf::Vector2u(800, 600)}) {
+        for (int seat = 0; seat < 4; seat++) {
+            const Rectangle quarter = ButtonConfig::quarter(seat, window);
+            const Rectangle table = ButtonConfig::tableArea(seat, window);
+            const float bottom = table.y + ButtonConfig::rowHeight(table) * ButtonConfig::Rows;
+            EXPECT_LE(bottom, quarter.y + quarter.h) << window.x << "x" << window.y << " seat " << seat;
+            EXPECT_LE(quarter.y + quarter.h, static_cast<float>(window.y) - HintBar::Height);
+            EXPECT_GE(ButtonConfig::rowHeight(table), 12.f);
+        }
+    }
 }
 
 TEST_F(ControllerSettings, AChangeThatCannotBeSavedSaysSoOnThatPanelAndKeepsTheOldFile) {

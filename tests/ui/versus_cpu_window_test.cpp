@@ -1,9 +1,9 @@
 // The "Versus CPU" select driven by real key events and clicks: the player's creator first, then
 // the computer's column on seat 0's keys, handed back as a fighter slot and a level.
-#include "support/sim_fixture.h"
 #include "input/input_interpreter.h"
 #include "services/render_instance.h"
 #include "services/save.h"
+#include "support/sim_fixture.h"
 #include "ui/character_select.h"
 #include "ui/versus_cpu.h"
 
