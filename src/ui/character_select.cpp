@@ -1,7 +1,7 @@
-#include "input/seat_join.h"
 #include "ui/character_select.h"
 
 #include "input/input_interpreter.h"
+#include "input/seat_join.h"
 #include "services/audio.h"
 #include "services/render_instance.h"
 #include "services/save.h"
