@@ -100,7 +100,10 @@ std::string MatchHud::winnerPlayers(const Game& game) {
 }
 
 std::string MatchHud::markerText(const Game& game, int i) {
-    return waiting(game, i) ? playerTag(i) + " waiting" : playerTag(i);
+    // A fighter's name, when it has one, also tells the two sides of a mirror match apart.
+    const std::string name = game.players[i].config.getName();
+    const std::string tag = name.empty() ? playerTag(i) : playerTag(i) + " " + name;
+    return waiting(game, i) ? tag + " waiting" : tag;
 }
 
 std::string MatchHud::voteText(const Game& game, int i) {

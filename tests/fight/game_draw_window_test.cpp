@@ -151,6 +151,9 @@ TEST(MatchTextTest, WinnerMarkersAndVotesNameThePlayers) {
     EXPECT_EQ(MatchHud::markerText(game, 0), "P1");
     game.init(2);
     EXPECT_EQ(MatchHud::markerText(game, 1), "P2");
+    // A named fighter carries its name over its head, so a mirror match still reads.
+    game.players[1].config.name = "  Kestrel ";
+    EXPECT_EQ(MatchHud::markerText(game, 1), "P2 Kestrel");
 
     const auto bindings = g::save.buttonConfigs;
     g::save.buttonConfigs[0] = Button::defaultConfig(0);
