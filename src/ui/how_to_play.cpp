@@ -92,11 +92,15 @@ std::vector<HowToPlay::Line> HowToPlay::page() {
          "fight at once; a new one starts as the base fighter."},
         {"\"Costume\" dresses it. \"MoveList\" gives each move slot an animation and each special move its "
          "motion: perform the motion, and it is recorded up to your last button."},
-        {"\"Test\" tries the fighter in your column (taunt comes back). \"Save\" keeps it in its slot; "
-         "nothing "
-         "is saved otherwise. A fighter costs at most 30 points."},
+        {"\"Test\" trains the fighter as it is against a dummy; Escape opens the training menu, where you "
+         "leave. \"Save\" keeps it in its slot; nothing is saved otherwise. A fighter costs at most 30 "
+         "points."},
         {"\"Confirm\" when you are ready: the match starts once every player has confirmed. Taunt takes your "
          "confirmation back."},
+        {"Training and replays", true},
+        {"\"Training\" puts your fighter against a dummy you set up, with hit boxes, your inputs and a frame "
+         "meter on screen; Escape opens its menu."},
+        {"\"Replays\" keeps every match you play: watch it again, pause, step and rewind."},
         {"Four players: tagging", true},
         {"\"Local 4P Fight\" is two teams of two: Blue (P1 and P2) against Red (P3 and P4). One fighter of "
          "each team is in play; the other waits."},
