@@ -37,7 +37,7 @@ TEST_F(ReplayListTest, RowsSayWhenWhatWhoWonAndHowLongNewestFirst) {
     for (const ReplayList::Entry& entry : entries)
         rows.push_back(ReplayList::describe(entry));
     const std::vector<Row> expected = {
-        {"2026-12-14 21:00", "Versus CPU", "P1 vs CPU 5", "Draw", "1:01", "same"},
+        {"2026-12-14 21:00", "Versus CPU", "P1 vs CPU 5", "Draw", "0:55", "same"},
         {"2026-12-14 19:40", "Local 2P", "P1 vs P2", "P2", "0:02", "same"},
         {"2026-12-13 08:00", "Local 4P", "P1 & P2 vs P3 & P4", "P1 & P2", "0:01", "same"},
         {"2026-12-13 07:00", "Online 4P", "P1 & P2 vs P3 & P4", "Left", "0:01", "same"},
