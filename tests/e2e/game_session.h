@@ -80,8 +80,11 @@ inline bool matchShown(const sf::Image& image) {
 }
 
 // The winner screen of a 1280 x 720 window: the white vote row of player 1 under the winner.
+// The first vote row of the winner panel: white, or yellow once that player has voted (the attack
+// keys of a test may vote before the panel is seen).
 inline bool winnerShown(const sf::Image& image) {
-    return countPixels(image, 360, 284, 920, 320, [](sf::Color c) { return c == sf::Color::White; }) > 150;
+    return countPixels(image, 360, 284, 920, 320,
+                       [](sf::Color c) { return c == sf::Color::White || c == sf::Color::Yellow; }) > 150;
 }
 
 class GameSession : public ::testing::Test {

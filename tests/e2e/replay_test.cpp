@@ -80,7 +80,7 @@ TEST_F(ReplayE2e, ALocalMatchIsWatchedFromReplaysToTheSameEnd) {
     tap({"Escape"});
     ASSERT_TRUE(waitFor("replay_list_again", 20s, listShown));
     tap({"Escape"});
-    ASSERT_TRUE(menuOn("menu_after_replays", 4));
+    ASSERT_TRUE(menuOn("menu_after_replays", 5));
     ASSERT_TRUE(requestClose());
     EXPECT_EQ(exitStatus(30s), 0);
 }

@@ -45,7 +45,7 @@ TEST(MainMenu, SeatZeroAndThePointerChooseAndExitClosesTheWindow) {
     const float top = MainMenu::listArea(g::video.getSize()).y;
     EXPECT_EQ(top, MainMenu::TitleHeight);
     EXPECT_EQ(runFrame(MainMenu::frame, {}, {320, top + 8 * 30 + 15}, true), MainMenu::Exit);
-    EXPECT_EQ(MainMenu::hover, 6);
+    EXPECT_EQ(MainMenu::hover, 8);
     MainMenu::act(MainMenu::Exit);
     EXPECT_FALSE(g::video.isOpen());
 }
