@@ -58,15 +58,20 @@ TEST_F(TrainingTest, TrainingFromTheMainMenuShowsTheOverlaysAndRemembersTheMenus
         << "training did not start";
 
     // Walk in and jab: the hit box shows, and the hit lands on the standing dummy.
+    // The jab is active for a few frames only: the screenshot follows the press at once, and the
+    // button is let go on the next try.
     const auto jab = [this] {
         focus();
+        x("xdotool keyup u");
         x("xdotool keydown d");
         std::this_thread::sleep_for(300ms);
         x("xdotool keyup d");
-        tap({"u"});
+        x("xdotool keydown u");
+        std::this_thread::sleep_for(40ms);
     };
     ASSERT_TRUE(waitFor("training_hit_box", 30s, jab, hitBoxShown)) << "no hit box drawn";
     ASSERT_TRUE(waitFor("training_combo", 30s, jab, comboShown)) << "no hit counted on the dummy";
+    x("xdotool keyup u");
 
     // The menu: from "Resume" up to "Hit boxes", B turns them off, Escape closes and saves.
     tap({"Escape"});
@@ -97,10 +102,10 @@ TEST_F(TrainingTest, TheCreatorsTestTrainsTheFighterBeingBuiltAndReturnsToTheCre
     ASSERT_TRUE(menuOn("menu_local2p", 1));
     tap({"j"});
     std::this_thread::sleep_for(1s);
-    // Seat 0 takes the first fighter; in its menu "Test" is three rows below "Confirm".
+    // Seat 0 takes the first fighter; in its menu "Test" is four rows below "Confirm".
     tap({"j"});
     std::this_thread::sleep_for(700ms);
-    tap({"s", "s", "s"});
+    tap({"s", "s", "s", "s"});
     screenshot("creator_on_test");
     tap({"j"});
     ASSERT_TRUE(waitFor("training_from_creator", 20s, trainingShown)) << "Test did not start training";
