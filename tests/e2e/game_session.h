@@ -249,6 +249,15 @@ protected:
             matchShown);
     }
 
+    // In a one-player select (Versus CPU, Training): seat 0 takes the first fighter and confirms
+    // it; its keys then drive the computer's or the dummy's column.
+    void confirmFirstFighter() {
+        tap({"j"});
+        std::this_thread::sleep_for(700ms);
+        tap({"j"});
+        std::this_thread::sleep_for(700ms);
+    }
+
     // From the main menu on "NetPlay": "Local 2P Fight" and confirmTwo.
     bool startLocalDuel(const std::string& name) {
         tap({"s"});

@@ -50,10 +50,7 @@ TEST_F(TrainingTest, TrainingFromTheMainMenuShowsTheOverlaysAndRemembersTheMenus
     tap({"j"});
     std::this_thread::sleep_for(1s);
     // The player takes the first fighter and confirms it, then B confirms the dummy's column.
-    tap({"j"});
-    std::this_thread::sleep_for(700ms);
-    tap({"j"});
-    std::this_thread::sleep_for(700ms);
+    confirmFirstFighter();
     screenshot("select_dummy_column");
     ASSERT_TRUE(waitFor(
         "training", 30s, [this] { tap({"j"}); }, trainingShown))

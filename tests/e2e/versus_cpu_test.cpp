@@ -24,10 +24,7 @@ TEST_F(VersusCpuTest, TheComputerAtTheTopLevelWinsAMatchPickedThroughTheMenus) {
     std::this_thread::sleep_for(1s);
     // The player takes the first fighter and confirms it; the computer's column takes seat 0's
     // keys from then on: the second fighter, four levels up from 4 to 8.
-    tap({"j"});
-    std::this_thread::sleep_for(700ms);
-    tap({"j"});
-    std::this_thread::sleep_for(700ms);
+    confirmFirstFighter();
     tap({"d", "d", "w", "w", "w", "w"});
     std::this_thread::sleep_for(500ms);
     screenshot("select_cpu_column");
