@@ -109,7 +109,9 @@ void TrainingSession::refillHealth() {
 }
 
 void TrainingSession::step(Button::Flag pad) {
-    holdClock();
+    // Between steps the clock reads the first frame of the fight, so a computer dummy thinks it
+    // is fighting; holdClock sets it back one frame just before the step takes that frame off.
+    match->state.timer = match->fightSteps();
     Game& game = *match;
     Player& player = game.players[PlayerSlot];
     Player& other = game.players[DummySlot];
@@ -132,6 +134,7 @@ void TrainingSession::step(Button::Flag pad) {
     given = {playerInput, dummyInput};
     logs[0].push(playerInput, player.state.facing);
     logs[1].push(dummyInput, other.state.facing);
+    holdClock();
     game.advanceFrame();
     afterStep(healthBefore, stunnedBefore);
 }

@@ -37,6 +37,9 @@ bool cancelSuppressed(const Frame& keyFrame, const Animation::Position& at) {
     return at.frame == at.start && keyFrame.duration > 1 && !keyFrame.hitBoxes.empty();
 }
 
+// A hit is found on the step after its keyframe first shows (the collision reads the frames shown
+// at the start of the step), so by then the attacker has one frame of the tail behind it: a stun
+// counts from one frame later than the tail does. Without any stun the whole move counts.
 template <typename Stun> int32_t advantage(const std::vector<Frame>& keyFrames, Stun stun) {
     int64_t last = 0;
     int64_t tail = 0;
@@ -50,7 +53,7 @@ template <typename Stun> int32_t advantage(const std::vector<Frame>& keyFrames, 
         }
         tail += keyFrame.duration;
     }
-    return saturate(last - tail);
+    return saturate(last > 0 ? last - tail + 1 : -tail);
 }
 } // namespace
 

@@ -50,7 +50,12 @@ protected:
             {sim::key(2), active(1, box(5, 4, 4)), sim::key(20), active(1, box(5, 4, 4)), sim::key(5)});
         // C: startup 5, two active frames, ten of recovery: -4 on block, 0 on hit.
         standingMove(config, Move::Custom02, "train_poke", "C",
-                     {sim::key(5), active(2, box(10, 12, 8)), sim::key(10)});
+                     {sim::key(5), active(2, box(10, 11, 7)), sim::key(10)});
+        // A sweep that knocks down, put on C by the tests that want it.
+        HitBox sweep = box(10, 10, 6);
+        sweep.knockdown = true;
+        sim::registerAnimation("train_sweep", MoveCategory::Normal, {sim::key(3), active(2, sweep), sim::key(8)})
+            .from[Move::Stand] = true;
         // D: two hits the second of which lands inside the first's hit stun.
         standingMove(
             config, Move::Custom03, "train_double", "D",
@@ -172,6 +177,79 @@ TEST_F(TrainingTest, TheDummyAnswersLeavingBlockStunWithItsChosenMove) {
     ASSERT_TRUE(blocked);
     ASSERT_GE(freeAt, 0);
     EXPECT_EQ(attackAt, freeAt + 1) << "the jab comes out on the first frame the dummy can act";
+}
+
+// Each reaction after each way out of stun: leaving block stun, and getting up from a knock-down.
+// The reaction comes out on the first frame the dummy can act again.
+TEST_F(TrainingTest, ReactionsComeOutOnTheFirstFreeFrameAfterBlockingOrGettingUp) {
+    const struct {
+        const char* attack; // the move on C
+        int guard;
+        int reaction;
+        int32_t leaving; // the stun the dummy leaves
+    } cases[] = {
+        {"train_poke", TrainingSettings::GuardAll, TrainingSettings::DoMove, Move::StandBlock},
+        {"train_sweep", TrainingSettings::NoGuard, TrainingSettings::DoMove, Move::GetUp},
+        {"train_poke", TrainingSettings::GuardAll, TrainingSettings::DoRecording, Move::StandBlock},
+        {"train_sweep", TrainingSettings::NoGuard, TrainingSettings::DoRecording, Move::GetUp},
+    };
+    const std::string poke = config.moves[Move::Custom02];
+    for (const auto& c : cases) {
+        config.moves[Move::Custom02] = c.attack;
+        TrainingSettings settings;
+        settings.guard = c.guard;
+        settings.reaction = c.reaction;
+        settings.reactionMove = Move::Custom00;
+        settings.recordings[0] = {press("u").toWord(), press("u").toWord()};
+        settings.playbackSlot = 0;
+        auto session = start(settings);
+        session->step(press("C"));
+        int left = -1, reacted = -1;
+        bool seen = false;
+        for (int i = 0; i < 120 && reacted < 0; i++) {
+            session->step(press(""));
+            const Player& dummy = dummyOf(*session);
+            seen = seen || dummy.inMove(c.leaving);
+            if (seen && left < 0 && !dummy.inMove(c.leaving)) left = i;
+            const bool reaction = c.reaction == TrainingSettings::DoMove
+                                      ? dummy.state.moveIndex == Move::Custom00
+                                      : session->lastInput(TrainingSession::DummySlot) == press("u");
+            if (reaction) reacted = i;
+        }
+        const std::string what = std::string(c.attack) + " reaction " + std::to_string(c.reaction);
+        ASSERT_TRUE(seen) << what;
+        ASSERT_GE(left, 0) << what;
+        // The step after the one that set the dummy free takes the reaction: the move shows, the
+        // recording's first input is given.
+        EXPECT_EQ(reacted, left + 1) << what;
+    }
+    config.moves[Move::Custom02] = poke;
+}
+
+// Under the computer's control the dummy fights: it moves and attacks on its own, the same way for
+// the same seed, and a new seed plays differently.
+TEST_F(TrainingTest, TheComputerControlsTheDummyAtItsLevel) {
+    TrainingSettings settings;
+    settings.control = TrainingSettings::Computer;
+    settings.cpuLevel = 8;
+    const auto play = [&](uint64_t seed) {
+        auto session = start(settings, seed);
+        std::vector<uint32_t> inputs;
+        int attacks = 0;
+        int32_t before = Move::Stand;
+        for (int i = 0; i < 600; i++) {
+            session->step(press(i % 40 < 20 ? "r" : ""));
+            inputs.push_back(session->lastInput(TrainingSession::DummySlot).toWord());
+            const int32_t move = dummyOf(*session).state.moveIndex;
+            attacks += move >= Move::Custom00 && move != before;
+            before = move;
+        }
+        EXPECT_GT(attacks, 0) << "seed " << seed;
+        return inputs;
+    };
+    const std::vector<uint32_t> first = play(5);
+    EXPECT_EQ(play(5), first);
+    EXPECT_NE(play(6), first);
 }
 
 TEST_F(TrainingTest, ARecordingPlaysBackTheSameInputsFrameForFrameFromEitherSide) {
@@ -345,11 +423,9 @@ TEST_F(TrainingTest, ComboCounterAddsHitsThatLandInsideTheStun) {
 }
 
 // The frame meter against a move of known figures: startup 5, two active frames, ten of
-// recovery; hit stun 12 and block stun 8, which its frame data gives as 0 on hit and -4 on block.
-// The meter shows the startup, active and recovery frames and the stun as they are. Its advantage
-// is one frame better than the figures: a hit lands on the step after its first active frame
-// shows (the collision reads the frames the fighters showed at the start of the step), so the
-// stun starts one frame later than the figures count.
+// recovery; hit stun 11 and block stun 7, which its frame data gives as 0 on hit and -4 on block.
+// The meter shows the startup, active and recovery frames and the stun as they are, and the same
+// advantage as the figures.
 TEST_F(TrainingTest, FrameMeterShowsTheMovesFramesAndTheAdvantageOfTheExchange) {
     const Animation* poke = g::save.getAnimation("train_poke");
     ASSERT_EQ(poke->getStartup(), 5);
@@ -361,10 +437,10 @@ TEST_F(TrainingTest, FrameMeterShowsTheMovesFramesAndTheAdvantageOfTheExchange) 
         const char* defender;
         const char* advantage;
     } cases[] = {
-        {TrainingSettings::GuardAll, "SSSSSAARRRRRRRRRRF", "FFFFFFBBBBBBBBF",
+        {TrainingSettings::GuardAll, "SSSSSAARRRRRRRRRRF", "FFFFFFBBBBBBBF",
          "\xE2\x88\x92"
-         "3"},
-        {TrainingSettings::NoGuard, "SSSSSAARRRRRRRRRRF", "FFFFFFHHHHHHHHHHHHF", "+1"},
+         "4"},
+        {TrainingSettings::NoGuard, "SSSSSAARRRRRRRRRRF", "FFFFFFHHHHHHHHHHHF", "0"},
     };
     const char letters[] = "FSARHB";
     for (const auto& c : cases) {

@@ -176,7 +176,8 @@ TEST(AnimationTest, FrameDataOfAPunch) {
     animation.keyFrames[1].hitBoxes = {hitBox(12, 20), hitBox(8, 0)};
     EXPECT_EQ(animation.getStartup(), 5);
     EXPECT_EQ(animation.getDamage(), 12);
-    EXPECT_EQ(animation.getOnHit(), 20 - 13);
+    // The hit is found one frame into the active keyframe, so the stun counts one frame later.
+    EXPECT_EQ(animation.getOnHit(), 20 - 13 + 1);
     // No positive block stun anywhere: the whole move counts against the attacker.
     EXPECT_EQ(animation.getOnBlock(), -18);
 }
@@ -188,9 +189,9 @@ TEST(AnimationTest, FrameDataOfAMultiHit) {
     animation.keyFrames[1].hitBoxes = {hitBox(-3, 15, 0)};
     EXPECT_EQ(animation.getStartup(), 0);
     EXPECT_EQ(animation.getDamage(), 7); // negative damage counts as nothing
-    EXPECT_EQ(animation.getOnHit(), 15 - (2 + 6));
+    EXPECT_EQ(animation.getOnHit(), 15 - (2 + 6) + 1);
     // The last keyframe with a positive block stun is the first one.
-    EXPECT_EQ(animation.getOnBlock(), 4 - 12);
+    EXPECT_EQ(animation.getOnBlock(), 4 - 12 + 1);
     animation.keyFrames[1].hitBoxes.clear();
     animation.keyFrames[0].hitBoxes.clear();
     EXPECT_EQ(animation.getOnHit(), -12);
@@ -207,7 +208,7 @@ TEST(AnimationTest, HugeDurationsSaturate) {
     EXPECT_EQ(animation.getFrameCount(), most);
     EXPECT_EQ(animation.getStartup(), most);
     EXPECT_EQ(animation.getDamage(), most);
-    EXPECT_EQ(animation.getOnHit(), 0);
+    EXPECT_EQ(animation.getOnHit(), 1);
     EXPECT_EQ(animation.getOnBlock(), std::numeric_limits<int32_t>::min());
     // The saturated count ends the animation inside the first keyframe, on its last frame.
     EXPECT_EQ(animation.locate(most).index, 0);
