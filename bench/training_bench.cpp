@@ -82,6 +82,27 @@ void BM_TrainingOverlays(benchmark::State& state) {
 }
 BENCHMARK(BM_TrainingOverlays)->Unit(benchmark::kMillisecond)->MinTime(2)->MeasureProcessCPUTime();
 
+// One overlay at a time (0 boxes, 1 inputs, 2 frame meter, 3 combo, 4 move data), to see which
+// of them the budget goes to.
+void BM_TrainingOverlayAlone(benchmark::State& state) {
+    auto session = busySession();
+    TrainingSettings& shown = session->settings;
+    bool* const parts[] = {&shown.boxes, &shown.inputs, &shown.frameMeter, &shown.combo, &shown.moveData};
+    for (bool* part : parts)
+        *part = false;
+    *parts[state.range(0)] = true;
+    sf::RenderTexture target;
+    if (!makeTarget(target, state)) return;
+    TrainingOverlay overlay;
+    for (auto _ : state) {
+        target.clear();
+        overlay.draw(target, *session, g::video.camera);
+        target.display();
+        glFinish();
+    }
+}
+BENCHMARK(BM_TrainingOverlayAlone)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->MinTime(1)->MeasureProcessCPUTime();
+
 // The floor under the one above: clearing, showing and finishing the same target with nothing
 // drawn. The overlays cost the difference.
 void BM_TrainingEmptyTarget(benchmark::State& state) {

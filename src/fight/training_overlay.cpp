@@ -13,14 +13,15 @@
 const sf::Color TrainingOverlay::HitLine(255, 40, 40);
 const sf::Color TrainingOverlay::HitFill(255, 40, 40, 90);
 const sf::Color TrainingOverlay::HurtLine(40, 220, 80);
-const sf::Color TrainingOverlay::HurtFill(40, 220, 80, 60);
 const sf::Color TrainingOverlay::PushLine(255, 220, 0);
 const sf::Color TrainingOverlay::InvulnerableLine(255, 255, 255);
 
 namespace {
 const char* const TextFont = "Anton-Regular";
 const char* const KeysFont = "fight";
-const sf::Color Panel(0, 0, 0, 150);
+const sf::Color MeterGap(12, 12, 12);
+const sf::Color MeterEmpty(40, 40, 40);
+constexpr float InvulnerableStrip = 3;
 const sf::Color Dim(200, 200, 200);
 constexpr float Margin = 32;
 constexpr float MoveDataTop = 100;
@@ -92,11 +93,9 @@ void TrainingOverlay::addBoxes(const Player& fighter, const Camera& camera, Vect
     const Frame* key = PlayerSim::keyFrameAt(fighter.getAnimation(s.moveIndex), PlayerSim::shownFrame(s));
     const bool invulnerable = key == nullptr || key->hurtBoxes.empty();
     if (key != nullptr) {
-        for (const HurtBox& box : key->hurtBoxes) {
-            const Rectangle area = toScreen(camera, window, PlayerSim::toWorld(s, box));
-            canvas.fill(area, HurtFill);
-            canvas.frame(area, 2, HurtLine);
-        }
+        // Hurt boxes cover most of a body: a fill there would cost more than every other overlay.
+        for (const HurtBox& box : key->hurtBoxes)
+            canvas.frame(toScreen(camera, window, PlayerSim::toWorld(s, box)), 2, HurtLine);
         for (const HitBox& box : key->hitBoxes) {
             const Rectangle area = toScreen(camera, window, PlayerSim::toWorld(s, box));
             canvas.fill(area, HitFill);
@@ -133,10 +132,9 @@ void TrainingOverlay::addMoveData(const TrainingSession& session, Vector2 window
         const float dataWidth = OverlayCanvas::textWidth(*font, 16, data);
         const float width = std::max(nameWidth, dataWidth);
         const float x = f == 0 ? Margin : window.x - Margin - width;
-        canvas.fill({x - 6, MoveDataTop - 2, width + 12, 48}, Panel);
-        canvas.text(*font, 22, animation->name, {f == 0 ? x : x + width - nameWidth, MoveDataTop},
-                    sf::Color::White);
-        canvas.text(*font, 16, data, {f == 0 ? x : x + width - dataWidth, MoveDataTop + 26}, Dim);
+        canvas.shadowedText(*font, 22, animation->name, {f == 0 ? x : x + width - nameWidth, MoveDataTop},
+                            sf::Color::White);
+        canvas.shadowedText(*font, 16, data, {f == 0 ? x : x + width - dataWidth, MoveDataTop + 26}, Dim);
     }
 }
 
@@ -154,7 +152,7 @@ void TrainingOverlay::addCombos(const TrainingSession& session, Vector2 window) 
         for (int i = 0; i < 3; i++) {
             const float width = OverlayCanvas::textWidth(*font, sizes[i], lines[i]);
             const float x = f == 0 ? Margin + InputsWidth + 16 : window.x - Margin - InputsWidth - 16 - width;
-            canvas.text(*font, sizes[i], lines[i], {x, tops[i]},
+            canvas.shadowedText(*font, sizes[i], lines[i], {x, tops[i]},
                         i == 0 ? sf::Color::Yellow : sf::Color::White);
         }
     }
@@ -167,14 +165,13 @@ void TrainingOverlay::addInputs(const TrainingSession& session, Vector2 window) 
     for (int f = 0; f < 2; f++) {
         const InputLog& log = session.inputs(f);
         const float left = f == 0 ? Margin - 8 : window.x - Margin + 8 - InputsWidth;
-        canvas.fill({left, InputsTop - 4, InputsWidth, InputRow * InputLog::Rows + 8}, Panel);
         for (int i = 0; i < log.size(); i++) {
             const InputLog::Entry& entry = log.newest(i);
             const float y = InputsTop + InputRow * static_cast<float>(i);
             const std::string frames = std::to_string(entry.frames);
             const float width = OverlayCanvas::textWidth(*text, 15, frames);
-            canvas.text(*text, 15, frames, {left + 40 - width, y}, Dim);
-            canvas.text(*keys, 16, InputLog::keys(entry), {left + 50, y - 1}, sf::Color::White);
+            canvas.shadowedText(*text, 15, frames, {left + 40 - width, y}, Dim);
+            canvas.shadowedText(*keys, 16, InputLog::keys(entry), {left + 50, y - 1}, sf::Color::White);
         }
     }
 }
@@ -184,20 +181,51 @@ void TrainingOverlay::addMeter(const TrainingSession& session, Vector2 window) {
     const float pitch = std::max(2.f, std::floor((window.x - 2 * MeterLeft) / FrameMeter::Cells));
     const float bottom = window.y - MeterBottom;
     const float rows[2] = {bottom - MeterRow - MeterCellHeight, bottom - MeterCellHeight};
-    canvas.fill({MeterLeft - 6, rows[0] - 22, pitch * FrameMeter::Cells + 12, 2 * MeterRow + 26}, Panel);
+    const float width = pitch * FrameMeter::Cells;
+
+    const int texels = static_cast<int>(width);
+    const int cellTexels = static_cast<int>(pitch);
+    meterPixels.resize(static_cast<size_t>(texels) * 4 * 4);
     for (int f = 0; f < 2; f++) {
-        for (int i = 0; i < FrameMeter::Cells; i++) {
-            const Rectangle cell{MeterLeft + pitch * static_cast<float>(i), rows[f], pitch - 1,
-                                 MeterCellHeight};
-            if (i >= meter.length()) {
-                canvas.fill(cell, sf::Color(30, 30, 30, 200));
-                continue;
+        uint8_t* strip = &meterPixels[static_cast<size_t>(2 * f * texels) * 4];
+        uint8_t* cells = strip + static_cast<size_t>(texels) * 4;
+        for (int x = 0; x < texels; x++) {
+            const int i = x / cellTexels;
+            sf::Color cell = MeterEmpty, top = MeterEmpty;
+            if (x % cellTexels == cellTexels - 1) {
+                cell = top = MeterGap;
+            } else if (i < meter.length()) {
+                const FrameCell c = meter.cell(f, i);
+                cell = frameKindColour(c.kind);
+                top = c.invulnerable ? InvulnerableLine : cell;
             }
-            const FrameCell c = meter.cell(f, i);
-            canvas.fill(cell, frameKindColour(c.kind));
-            if (c.invulnerable) canvas.fill({cell.x, cell.y, cell.w, 3}, InvulnerableLine);
+            const uint8_t topBytes[4] = {top.r, top.g, top.b, 255};
+            const uint8_t cellBytes[4] = {cell.r, cell.g, cell.b, 255};
+            std::copy(topBytes, topBytes + 4, strip + 4 * x);
+            std::copy(cellBytes, cellBytes + 4, cells + 4 * x);
         }
     }
+    const sf::Vector2u size(static_cast<unsigned>(texels), 4);
+    if (meterTexture.getSize() != size && !meterTexture.create(size.x, size.y)) return;
+    meterTexture.update(meterPixels.data());
+    // Two quads a fighter: the strip texel row stretched to the strip, the cell row to the rest.
+    size_t v = 0;
+    const auto quad = [&](Rectangle area, float texelRow) {
+        const float t0 = texelRow + 0.5f, t1 = texelRow + 0.5f;
+        const sf::Vertex a({area.x, area.y}, sf::Color::White, {0, t0});
+        const sf::Vertex b({area.x + area.w, area.y}, sf::Color::White, {width, t0});
+        const sf::Vertex c({area.x + area.w, area.y + area.h}, sf::Color::White, {width, t1});
+        const sf::Vertex d({area.x, area.y + area.h}, sf::Color::White, {0, t1});
+        for (const sf::Vertex& vertex : {a, b, c, a, c, d})
+            meterQuads[v++] = vertex;
+    };
+    for (int f = 0; f < 2; f++) {
+        quad({MeterLeft, rows[f], width, InvulnerableStrip}, static_cast<float>(2 * f));
+        quad({MeterLeft, rows[f] + InvulnerableStrip, width, MeterCellHeight - InvulnerableStrip},
+             static_cast<float>(2 * f + 1));
+    }
+    meterShown = true;
+
     const sf::Font* font = g::save.getFont(TextFont);
     if (font == nullptr) return;
     // The legend above the meter, then whose row is whose and the last advantage.
@@ -206,17 +234,17 @@ void TrainingOverlay::addMeter(const TrainingSession& session, Vector2 window) {
     float x = MeterLeft;
     for (const int kind : Legend) {
         canvas.fill({x, rows[0] - 17, 10, 10}, frameKindColour(kind));
-        x += 14 + canvas.text(*font, 13, FrameKind::String[kind], {x + 14, rows[0] - 21}, Dim) + 14;
+        x += 14 + canvas.shadowedText(*font, 13, FrameKind::String[kind], {x + 14, rows[0] - 21}, Dim) + 14;
     }
     canvas.fill({x, rows[0] - 17, 10, 3}, InvulnerableLine);
-    canvas.text(*font, 13, "invulnerable", {x + 14, rows[0] - 21}, Dim);
+    canvas.shadowedText(*font, 13, "invulnerable", {x + 14, rows[0] - 21}, Dim);
     const char* const names[2] = {"you", "dummy"};
     for (int f = 0; f < 2; f++) {
-        canvas.text(*font, 14, names[f],
+        canvas.shadowedText(*font, 14, names[f],
                     {MeterLeft - 8 - OverlayCanvas::textWidth(*font, 14, names[f]), rows[f] - 3}, Dim);
         if (const std::optional<int> advantage = meter.advantage()) {
             const int frames = f == 0 ? *advantage : -*advantage;
-            canvas.text(*font, 18, FrameMeter::advantageText(frames),
+            canvas.shadowedText(*font, 18, FrameMeter::advantageText(frames),
                         {MeterLeft + pitch * FrameMeter::Cells + 12, rows[f] - 6},
                         frames > 0   ? sf::Color(120, 220, 255)
                         : frames < 0 ? sf::Color(255, 120, 120)
@@ -235,6 +263,14 @@ void TrainingOverlay::draw(sf::RenderTarget& target, const TrainingSession& sess
     if (settings.moveData) addMoveData(session, window);
     if (settings.combo) addCombos(session, window);
     if (settings.inputs) addInputs(session, window);
+    meterShown = false;
     if (settings.frameMeter) addMeter(session, window);
     canvas.draw(target);
+    if (meterShown) drawMeterCells(target);
+}
+
+void TrainingOverlay::drawMeterCells(sf::RenderTarget& target) {
+    sf::RenderStates states(sf::BlendNone);
+    states.texture = &meterTexture;
+    target.draw(meterQuads.data(), meterQuads.size(), sf::Triangles, states);
 }

@@ -3,14 +3,21 @@
 // both fighters over their bodies, an input display per fighter, the frame meter with the last
 // advantage, the combo counters and the current move's frame data. It reads the match and the
 // session at draw time and writes nothing into either; everything goes through one canvas so
-// all of it costs a handful of draw calls.
+// all of it costs a handful of draw calls. On the software renderer what costs is the area
+// blended, so the large parts are opaque or outlined: hurt boxes are outlines, and the meter's
+// cells are one opaque picture.
 
 #include "fight/overlay_canvas.h"
 #include "fight/player.h"
 
 #include <SFML/Graphics/Color.hpp>
+#include <SFML/Graphics/Texture.hpp>
+#include <SFML/Graphics/Vertex.hpp>
 
+#include <array>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace sf {
 class RenderTarget;
@@ -20,7 +27,7 @@ class TrainingSession;
 class TrainingOverlay {
 public:
     // Colours players know: attack boxes red, hurt boxes green, the push box yellow.
-    static const sf::Color HitLine, HitFill, HurtLine, HurtFill, PushLine, InvulnerableLine;
+    static const sf::Color HitLine, HitFill, HurtLine, PushLine, InvulnerableLine;
     static sf::Color frameKindColour(int kind);
 
     // Draws the overlays the session's settings turn on, through `camera` for the boxes.
@@ -40,4 +47,12 @@ private:
     void addCombos(const TrainingSession& session, Vector2 window);
     void addInputs(const TrainingSession& session, Vector2 window);
     void addMeter(const TrainingSession& session, Vector2 window);
+    void drawMeterCells(sf::RenderTarget& target);
+
+    // The meter's cells, one texel row for each fighter's invulnerability strip and one for its
+    // cells, stretched to the rows' height; rebuilt every frame it is shown.
+    sf::Texture meterTexture;
+    std::vector<uint8_t> meterPixels;
+    std::array<sf::Vertex, 24> meterQuads{};
+    bool meterShown = false;
 };

@@ -60,10 +60,10 @@ protected:
 
 TEST_F(TrainingOverlayTest, BoxesAreDrawnWhereTheAnimationPutsThemAndMirrorWithTheFighter) {
     const sf::Image right = drawFighter(Move::Custom01, 1, 0);
-    // The hurt box's outline on its left and right edges, green fill inside it.
+    // The hurt box's outline on its left and right edges; the body shows through inside it.
     EXPECT_EQ(right.getPixel(590, 300), TrainingOverlay::HurtLine);
     EXPECT_EQ(right.getPixel(689, 230), TrainingOverlay::HurtLine);
-    EXPECT_TRUE(greenish(right.getPixel(620, 230)));
+    EXPECT_EQ(right.getPixel(620, 230), sf::Color::Black);
     EXPECT_EQ(right.getPixel(587, 300), sf::Color::Black);
     // The hit box, x 0..40 and y 30..50: screen x 640..840, y 250..350; red outline, then nothing.
     EXPECT_EQ(right.getPixel(839, 300), TrainingOverlay::HitLine);
@@ -87,6 +87,7 @@ TEST_F(TrainingOverlayTest, ThePushCircleAndTheInvulnerableOutline) {
     EXPECT_EQ(standing.getPixel(640, 437), TrainingOverlay::PushLine);
 
     // No hurt box on this frame: the body's box is outlined in white, and no green is drawn.
+    EXPECT_TRUE(greenish(standing.getPixel(590, 300)));
     const sf::Image ghost = drawFighter(Move::Custom02, 1, 0);
     const Rectangle body = View.getScreen(PlayerSim::boundingBox(fighter, 0), {1280, 720});
     const unsigned midY = static_cast<unsigned>(body.y + body.h / 2);
