@@ -46,17 +46,21 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "skirmora: unknown option '%s'; try 'skirmora --help'\n", argv[i]);
         return 2;
     }
-    // Without a display the media library would abort the process when it builds the window.
+    // Without a display the media library would abort the process when it builds the window
+    // service, which even a replay check builds (the match reads its camera).
     if (!displayAvailable()) {
         std::fputs("skirmora: cannot open a display (is DISPLAY set?); the game needs a graphical session\n",
                    stderr);
         return 1;
     }
+    // A replay is checked without opening the window, and only the moves are read for it.
+    if (replay != nullptr) {
+        const Services services(SaveManager::Loading::MovesOnly);
+        return ReplayVerify::run(replay);
+    }
     // A save under a file-size limit must fail like a full disk, not end the game.
     keepRunningPastFileSizeLimit();
-    const Services services(replay != nullptr ? SaveManager::Loading::AllAtStart : SaveManager::Loading::FontsFirst);
-    // The store loads textures, which needs the display, but a replay is checked without a window.
-    if (replay != nullptr) return ReplayVerify::run(replay);
+    const Services services(SaveManager::Loading::FontsFirst);
     g::video.init("Skirmora");
     // A data set the game cannot play with is said in the window first, not only on stderr.
     const std::string problem = StartupProblem::check();

@@ -175,20 +175,21 @@ T* SaveManager::lookUp(std::map<std::string, std::unique_ptr<T>>& cache, const f
 }
 
 SaveManager::SaveManager(Loading loading) {
-    loadData(loading == Loading::FontsFirst);
-    if (loading == Loading::AllAtStart) finishPending();
+    loadData(loading);
+    if (loading != Loading::FontsFirst) finishPending();
     for (int seat = 0; seat < static_cast<int>(buttonConfigs.size()); seat++)
         getButtonConfig(seat);
     for (int slot = 0; slot < static_cast<int>(playerConfigs.size()); slot++)
         loadPlayerConfig(slot);
     loadServerList();
-    loadVideoConfig();
+    // The video settings are checked against the display's modes: none without a display.
+    if (loading != Loading::MovesOnly) loadVideoConfig();
     loadTrainingConfig();
 }
 
 SaveManager::~SaveManager() = default;
 
-void SaveManager::loadData(bool fontsFirst) {
+void SaveManager::loadData(Loading loading) {
     std::error_code error;
     if (!fs::is_directory(Paths::dataFolder(), error)) {
         dataProblem = "No data folder in " + fs::current_path(error).string() +
@@ -197,11 +198,12 @@ void SaveManager::loadData(bool fontsFirst) {
         std::cerr << dataProblem << "\n";
         return;
     }
-    queueFolder(pending, "fonts", fontCache, [this](const fs::path& entry, std::string* why) {
-        return lookUp(fontCache, entry, "fonts", loadFont, why) != nullptr;
-    });
+    if (loading != Loading::MovesOnly)
+        queueFolder(pending, "fonts", fontCache, [this](const fs::path& entry, std::string* why) {
+            return lookUp(fontCache, entry, "fonts", loadFont, why) != nullptr;
+        });
     // The fonts are what the first screen draws with.
-    if (fontsFirst) finishPending();
+    if (loading == Loading::FontsFirst) finishPending();
     queueFolder(
         pending, "moves", animationCache,
         [this](const fs::path& entry, std::string* why) {
@@ -215,6 +217,7 @@ void SaveManager::loadData(bool fontsFirst) {
             std::cerr << (Paths::dataFolder() / "moves").string()
                       << " holds no moves: the fighters can neither stand nor be hit.\n";
     });
+    if (loading == Loading::MovesOnly) return;
     queueFolder(pending, "clothing", clothingCache, [this](const fs::path& entry, std::string* why) {
         return lookUp(clothingCache, entry, "clothing", loadClothing, why) != nullptr;
     });

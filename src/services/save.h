@@ -71,8 +71,10 @@ public:
     };
 
     // When the assets of data/ are read: all of them before the store is built, or only the fonts
-    // then and the rest by loadPending, so that the first screen need not wait for them.
-    enum class Loading { AllAtStart, FontsFirst };
+    // then and the rest by loadPending, so that the first screen need not wait for them. MovesOnly
+    // reads the moves and nothing else: pictures need a display, and a headless check of a match
+    // needs only what the simulation reads.
+    enum class Loading { AllAtStart, FontsFirst, MovesOnly };
 
     explicit SaveManager(Loading loading = Loading::AllAtStart);
     ~SaveManager();
@@ -147,8 +149,9 @@ private:
     static FileStamp stampOf(const std::filesystem::path& path);
     std::array<std::optional<FileStamp>, 4> seatStamps;
 
-    // Queues every entry of the data folders; the fonts are loaded at once when `fontsFirst`.
-    void loadData(bool fontsFirst);
+    // Queues the entries of the data folders that `loading` reads; the fonts are loaded at once
+    // for FontsFirst.
+    void loadData(Loading loading);
     // Each loads one entry of a data folder, in the order the folders are listed.
     std::deque<std::function<void()>> pending;
     bool loadingPending = false;

@@ -29,12 +29,15 @@ bool movesChanged(const Replay& replay) {
     return moveFingerprint(configs) != replay.fingerprint;
 }
 
+// Who fought, as the match's marker names them: "P1", "P2 Kestrel", "CPU 5".
 std::string fighterName(const Replay::Fighter& fighter, size_t slot) {
-    if (fighter.cpuLevel > 0) return "CPU " + std::to_string(fighter.cpuLevel);
-    return "P" + std::to_string(slot + 1);
+    std::string who = fighter.cpuLevel > 0 ? "CPU " + std::to_string(fighter.cpuLevel) : "P" + std::to_string(slot + 1);
+    PlayerConfig config;
+    if (config.loadFromText(fighter.config) && !config.getName().empty()) who += " " + config.getName();
+    return who;
 }
 
-// The names of a team's fighters: "P1", or "P1 & P2".
+// The names of a team's fighters: "P1", or "P1 Kestrel & P2".
 std::string teamName(const Replay& replay, int team) {
     std::string names;
     for (size_t i = 0; i < replay.fighters.size(); i++) {

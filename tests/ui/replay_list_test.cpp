@@ -17,6 +17,11 @@ TEST_F(ReplayListTest, RowsSayWhenWhatWhoWonAndHowLongNewestFirst) {
     Replay duel = record(config, 2, 150, 99).replay;
     duel.date = "2026-12-14T19:40:05Z";
     duel.winner = 1;
+    // A named fighter is listed by its name too.
+    PlayerConfig named;
+    ASSERT_TRUE(named.loadFromText(duel.fighters[1].config));
+    named.name = "Kestrel";
+    duel.fighters[1].config = named.saveToText();
     Replay cpu = record(config, 2, 3700, 99, {0, 5}).replay;
     cpu.date = "2026-12-14T21:00:00Z";
     cpu.winner = 2;
@@ -38,7 +43,7 @@ TEST_F(ReplayListTest, RowsSayWhenWhatWhoWonAndHowLongNewestFirst) {
         rows.push_back(ReplayList::describe(entry));
     const std::vector<Row> expected = {
         {"2026-12-14 21:00", "Versus CPU", "P1 vs CPU 5", "Draw", "0:55", "same"},
-        {"2026-12-14 19:40", "Local 2P", "P1 vs P2", "P2", "0:02", "same"},
+        {"2026-12-14 19:40", "Local 2P", "P1 vs P2 Kestrel", "P2 Kestrel", "0:02", "same"},
         {"2026-12-13 08:00", "Local 4P", "P1 & P2 vs P3 & P4", "P1 & P2", "0:01", "same"},
         {"2026-12-13 07:00", "Online 4P", "P1 & P2 vs P3 & P4", "Left", "0:01", "same"},
         {"20261212-000000-local", "", "Unreadable", "", "", ""},
