@@ -4,10 +4,12 @@
 #include "fight/replay_recorder.h"
 #include "input/input_interpreter.h"
 #include "input/seat_input.h"
+#include "net/input_delay.h"
 #include "net/net_conditions.h"
 #include "net/net_tools.h"
 #include "net/press_keeper.h"
 #include "services/audio.h"
+#include "services/online_settings.h"
 #include "services/render_instance.h"
 #include "services/save.h"
 #include "net/room_fighters.h"
@@ -61,6 +63,8 @@ sf::Clock sinceLeave;
 bool noticed = false; // the match is over for a reason the screen shows
 sf::Clock sinceNotice;
 std::string failed;
+int measuredRoundTrip = -1;
+int chosenDelay = 0;
 
 bool fail(std::string why) {
     std::cerr << "Online: " << why << "\n";
@@ -96,6 +100,7 @@ bool roomIsPlayable(const Lobby::Room& room) {
 
 bool NetGame::prepare(Lobby::Room room) {
     failed.clear();
+    measuredRoundTrip = -1;
     // A fighter our creator would refuse never plays, and is never swapped for an empty one.
     if (std::string problem = checkRoomFighters(room); !problem.empty()) return fail(std::move(problem));
     std::vector<std::string> remotes;
@@ -106,7 +111,12 @@ bool NetGame::prepare(Lobby::Room room) {
     std::cout << "Online: reaching the other players\n";
     std::cout.flush();
     std::string problem;
-    if (!verify_UDP_hole_punch(port, remotes, room.matchKey, &problem)) return fail(std::move(problem));
+    std::vector<int> roundTrips;
+    if (!verify_UDP_hole_punch(port, remotes, room.matchKey, &problem, &roundTrips))
+        return fail(std::move(problem));
+    // The slowest link decides: every peer waits for the last input of a frame.
+    for (const int roundTrip : roundTrips)
+        measuredRoundTrip = std::max(measuredRoundTrip, roundTrip);
     // Peers with different data sets would fight different matches without knowing it.
     if (!compare_move_fingerprints(port, remotes, moveFingerprint(room), room.matchKey, &problem))
         return fail(std::move(problem));
@@ -171,6 +181,13 @@ bool NetGame::start(Lobby::Room room) {
             return false;
         }
     }
+    // Held back as far as the connection needs, so that fewer remote inputs are guessed.
+    chosenDelay = InputDelay::choose(OnlineSettings::load().inputDelay, measuredRoundTrip);
+    for (int i = 0; i < room.player_count; i++)
+        if (game.players[i].seat >= 0 && ggpo_set_frame_delay(ggpo, handle[i], chosenDelay) != GGPO_OK)
+            std::cerr << "GGPO: Failed to set an input delay of " << chosenDelay << " frames\n";
+    std::cout << "Online: input delay " << chosenDelay << " frames, round trip " << measuredRoundTrip
+              << " ms\n";
     game.init(room.player_count);
     frameCount = 0;
     doneFrame = -1;
@@ -255,6 +272,14 @@ bool NetGame::synchronised() {
 
 const std::string& NetGame::failure() {
     return failed;
+}
+
+int NetGame::inputDelay() {
+    return chosenDelay;
+}
+
+int NetGame::roundTripMs() {
+    return measuredRoundTrip;
 }
 
 bool NetGame::close() {

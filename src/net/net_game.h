@@ -68,4 +68,9 @@ public:
     static bool synchronised();
     // Why the match could not start, for the player to read; "" while nothing failed.
     static const std::string& failure();
+    // Frames this peer's input is held back in the match started last (the setting, or chosen
+    // from the round trip), and the longest round trip to another peer that the reachability
+    // check measured, in ms (-1 when none was).
+    static int inputDelay();
+    static int roundTripMs();
 };

@@ -3,9 +3,11 @@
 
 #include "net/rollback/udp_socket.h"
 #include "services/audio.h"
+#include "services/online_settings.h"
 #include "services/render_instance.h"
 #include "services/save.h"
 #include "support/sim_fixture.h"
+#include "support/store_workdir.h"
 
 #include <gtest/gtest.h>
 
@@ -67,6 +69,29 @@ TEST(NetGameStartTest, TheOwnSlotPlaysWithSeatZeroAndTheOthersTakeNoLocalInput) 
     EXPECT_EQ(NetGame::game.state.round, 1);
     NetGame::close();
     EXPECT_EQ(NetGame::ggpo, nullptr);
+}
+
+// The input delay of a match is the player's setting when it names a number of frames, otherwise
+// what the round trip asks for (none measured here: no delay).
+TEST(NetGameStartTest, TheInputDelayFollowsTheSetting) {
+    StoreWorkDir dir;
+    for (const int32_t setting : {3, 0, OnlineSettings::AutoDelay}) {
+        SCOPED_TRACE(setting);
+        OnlineSettings online;
+        online.inputDelay = setting;
+        ASSERT_TRUE(online.saveToFile(OnlineSettings::file()));
+        g::save.port = freePort(true);
+        const Lobby::Room room =
+            roomOf({"localhost", ("127.0.0.1:" + std::to_string(freePort(true))).c_str()});
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(NetGame::start(room));
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(NetGame::inputDelay(), setting < 0 ? 0 : setting);
+        EXPECT_NE(out.find("input delay " + std::to_string(NetGame::inputDelay()) + " frames"),
+                  std::string::npos)
+            << out;
+        NetGame::close();
+    }
 }
 
 TEST(NetGameStartTest, BadRoomsFailTheStartAndTheSessionIsClosed) {
