@@ -15,7 +15,6 @@
 #include "net/room_fighters.h"
 
 #include <SFML/System/Clock.hpp>
-#include <SFML/System/Sleep.hpp>
 
 #include <algorithm>
 #include <cstdio>
@@ -34,7 +33,6 @@ PeerWatch NetGame::watch;
 
 namespace {
 constexpr int InputSize = 4;
-constexpr int FramesPerSecond = 60;
 // Frames the match runs on after its end is confirmed, so that the inputs the peers still need
 // from us reach them before our session closes.
 constexpr int64_t EndLingerFrames = 30;
@@ -65,6 +63,10 @@ sf::Clock sinceNotice;
 std::string failed;
 int measuredRoundTrip = -1;
 int chosenDelay = 0;
+// What the time sync asked this peer to give up and it has not yet, and whether the last frame
+// was one given up (they are spread so that the match never visibly freezes).
+int giveUp = 0;
+bool gaveUpLast = false;
 
 bool fail(std::string why) {
     std::cerr << "Online: " << why << "\n";
@@ -195,6 +197,8 @@ bool NetGame::start(Lobby::Room room) {
     desynced = false;
     for (PressKeeper& keeper : keepers)
         keeper.clear();
+    giveUp = 0;
+    gaveUpLast = false;
     watch.reset();
     leaving = false;
     noticed = false;
@@ -223,11 +227,16 @@ bool NetGame::makePlayer(const Lobby::Room& room, int slot, GGPOPlayer& player) 
 }
 
 void NetGame::step(bool withInput) {
+    // A frame given up to the time sync takes no input: a press read now stays with the keeper.
+    const bool giveThisUp = giveUp > 0 && !gaveUpLast && !leaving;
+    gaveUpLast = giveThisUp;
+    if (giveThisUp) giveUp--;
     GGPOErrorCode result = GGPO_OK;
     for (int i = 0; i < game.playerCount; i++) {
         if (game.players[i].seat < 0) continue;
         // A refused frame's press stays with the keeper and goes with the next frame taken.
         uint32_t word = keepers[i].offer(withInput ? SeatInput::read(game.players[i].seat).toWord() : 0);
+        if (giveThisUp) return;
         if (leaving) word |= LeaveBit;
         result = ggpo_add_local_input(ggpo, handle[i], &word, InputSize);
         if (result == GGPO_OK) keepers[i].taken();
@@ -354,8 +363,8 @@ void NetGame::freeBuffer(void* buffer) {
     delete static_cast<Snapshot*>(buffer);
 }
 
-int NetGame::timeSyncSleep(int framesAhead) {
-    return framesAhead * 1000 / FramesPerSecond;
+int NetGame::framesToGiveUp() {
+    return giveUp;
 }
 
 bool NetGame::onEvent(GGPOEvent* event) {
@@ -380,7 +389,8 @@ bool NetGame::onEvent(GGPOEvent* event) {
         break;
     case GGPO_EVENTCODE_TIMESYNC:
         std::cout << "GGPO Timesync\n";
-        sf::sleep(sf::milliseconds(timeSyncSleep(event->u.timesync.frames_ahead)));
+        // The session's figure is fresh: it replaces whatever the last one left undone.
+        giveUp = std::clamp(event->u.timesync.frames_ahead, 0, GGPO_MAX_PREDICTION_FRAMES);
         break;
     case GGPO_EVENTCODE_CONNECTION_INTERRUPTED:
         std::cout << "GGPO Connection Interrupted\n";

@@ -139,10 +139,9 @@ TEST(NetGameStartTest, MoveFingerprintsTellAFighterDifferingInOneSlotApart) {
     g::save.animationCache.erase("fingerprint_harder_jab");
 }
 
-TEST(NetGameEventTest, EachEventWritesItsLineAndTimeSyncSleepsTheFramesAhead) {
-    EXPECT_EQ(NetGame::timeSyncSleep(3), 50);
-    EXPECT_EQ(NetGame::timeSyncSleep(1), 16);
-    EXPECT_EQ(NetGame::timeSyncSleep(0), 0);
+// A time-sync event never sleeps (a sleep inside the frame-limited loop is mostly absorbed by the
+// limiter's own wait): the loop gives up that many whole frames, the latest figure counting.
+TEST(NetGameEventTest, EachEventWritesItsLineAndTimeSyncGivesUpTheFramesAhead) {
     const std::pair<GGPOEventCode, const char*> lines[] = {
         {GGPO_EVENTCODE_CONNECTED_TO_PEER, "GGPO Connected to Peer\n"},
         {GGPO_EVENTCODE_SYNCHRONIZING_WITH_PEER, "GGPO Synchronizing\n"},
@@ -160,14 +159,23 @@ TEST(NetGameEventTest, EachEventWritesItsLineAndTimeSyncSleepsTheFramesAhead) {
         EXPECT_TRUE(NetGame::onEvent(&event));
         EXPECT_EQ(testing::internal::GetCapturedStdout(), line);
     }
-    GGPOEvent sync{};
-    sync.code = GGPO_EVENTCODE_TIMESYNC;
-    sync.u.timesync.frames_ahead = 3;
-    testing::internal::CaptureStdout();
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_TRUE(NetGame::onEvent(&sync));
-    EXPECT_GE(std::chrono::steady_clock::now() - start, 50ms);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "GGPO Timesync\n");
+    const struct {
+        int framesAhead;
+        int givenUp;
+    } syncs[] = {
+        {3, 3}, {1, 1}, {0, 0}, {GGPO_MAX_PREDICTION_FRAMES + 5, GGPO_MAX_PREDICTION_FRAMES}, {-2, 0}};
+    for (const auto& c : syncs) {
+        GGPOEvent sync{};
+        sync.code = GGPO_EVENTCODE_TIMESYNC;
+        sync.u.timesync.frames_ahead = c.framesAhead;
+        testing::internal::CaptureStdout();
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_TRUE(NetGame::onEvent(&sync));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 40ms)
+            << c.framesAhead << " frames ahead is no sleep";
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "GGPO Timesync\n");
+        EXPECT_EQ(NetGame::framesToGiveUp(), c.givenUp) << c.framesAhead;
+    }
 }
 
 // The session hands back what the save callback made; anything of another size is refused
