@@ -44,7 +44,8 @@ void playCondition(int players, const Condition& c, int frames, uint32_t seed, b
         EXPECT_EQ(countEvents(*peer, GGPO_EVENTCODE_DISCONNECTED_FROM_PEER), 0) << "peer " << peer->index;
     const MatchReport report = match.report();
     EXPECT_LE(report.longestRollback, GGPO_MAX_PREDICTION_FRAMES);
-    std::printf("%s\n", report.row(describe(players, c) + (keyed ? " keyed" : "")).c_str());
+    std::printf("%s %s |\n", report.row(describe(players, c) + (keyed ? " keyed" : "")).c_str(),
+                report.peerColumns().c_str());
     EXPECT_TRUE(match.closeCleanly());
 }
 
@@ -124,7 +125,10 @@ TEST(RollbackMatrixSoak, HowThePeersShareTheRollbacks) {
 }
 
 TEST(RollbackMatrixSoak, EveryConditionForFiveThousandFrames) {
-    std::printf("| condition | rollbacks/s | longest | stalled | bytes/s to each peer | max lead |\n");
+    std::printf(
+        "| condition | rollbacks/s | longest | stalled | bytes/s to each peer | max lead | rollbacks/s per "
+        "peer | frames re-simulated | frames without a step | frames/s | steps/s | rollback ratio | "
+        "step rate spread |\n");
     for (const int players : {2, 4})
         for (const int roundTrip : {0, 60, 150, 300})
             for (const double loss : {0.0, 0.05, 0.20})
