@@ -178,6 +178,51 @@ TEST(NetGameEventTest, EachEventWritesItsLineAndTimeSyncGivesUpTheFramesAhead) {
     }
 }
 
+// The frames a time sync asks for are given up as frames without a step, every other frame, so
+// that the match never freezes for long and the lead shrinks by exactly that much.
+TEST(NetGameEventTest, GivenUpFramesAreSpreadFramesWithoutAStep) {
+    NetGame::game = Game();
+    NetGame::game.players[0].seat = 0;
+    NetGame::game.players[1].seat = -1;
+    NetGame::game.init(2, 3, 99);
+    GGPOSessionCallbacks callbacks{
+        NetGame::beginGame,  NetGame::saveGameState, NetGame::loadGameState, nullptr,
+        NetGame::freeBuffer, NetGame::advanceFrame,  NetGame::onEvent};
+    ASSERT_EQ(ggpo_start_synctest(&NetGame::ggpo, &callbacks, "Skirmora", 2, 4, 1), GGPO_OK);
+    for (int i = 0; i < 2; i++) {
+        GGPOPlayer player{};
+        player.size = sizeof player;
+        player.type = GGPO_PLAYERTYPE_LOCAL;
+        player.player_num = i + 1;
+        ASSERT_EQ(ggpo_add_player(NetGame::ggpo, &player, &NetGame::handle[i]), GGPO_OK);
+    }
+    const auto frame = [] {
+        unsigned char* buffer = nullptr;
+        int length = 0;
+        NetGame::saveGameState(&buffer, &length, nullptr, 0);
+        const int64_t played = reinterpret_cast<NetGame::Snapshot*>(buffer)->frame;
+        NetGame::freeBuffer(buffer);
+        return played;
+    };
+    NetGame::step(); // the session starts with the first input
+    GGPOEvent sync{};
+    sync.code = GGPO_EVENTCODE_TIMESYNC;
+    sync.u.timesync.frames_ahead = 3;
+    testing::internal::CaptureStdout();
+    NetGame::onEvent(&sync);
+    testing::internal::GetCapturedStdout();
+    std::string stepped;
+    for (int i = 0; i < 9; i++) {
+        const int64_t before = frame();
+        NetGame::step();
+        stepped += frame() == before ? '-' : 'S';
+    }
+    EXPECT_EQ(stepped, "-S-S-SSSS");
+    EXPECT_EQ(NetGame::framesToGiveUp(), 0);
+    ggpo_close_session(NetGame::ggpo);
+    NetGame::ggpo = nullptr;
+}
+
 // The session hands back what the save callback made; anything of another size is refused
 // before a byte of it is read.
 TEST(NetGameSnapshotTest, LoadRefusesABufferOfAnotherSize) {
