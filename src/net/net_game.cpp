@@ -4,16 +4,17 @@
 #include "fight/replay_recorder.h"
 #include "input/input_interpreter.h"
 #include "input/seat_input.h"
+#include "net/input_delay.h"
 #include "net/net_conditions.h"
 #include "net/net_tools.h"
 #include "net/press_keeper.h"
 #include "services/audio.h"
+#include "services/online_settings.h"
 #include "services/render_instance.h"
 #include "services/save.h"
 #include "net/room_fighters.h"
 
 #include <SFML/System/Clock.hpp>
-#include <SFML/System/Sleep.hpp>
 
 #include <algorithm>
 #include <cstdio>
@@ -32,7 +33,6 @@ PeerWatch NetGame::watch;
 
 namespace {
 constexpr int InputSize = 4;
-constexpr int FramesPerSecond = 60;
 // Frames the match runs on after its end is confirmed, so that the inputs the peers still need
 // from us reach them before our session closes.
 constexpr int64_t EndLingerFrames = 30;
@@ -61,6 +61,12 @@ sf::Clock sinceLeave;
 bool noticed = false; // the match is over for a reason the screen shows
 sf::Clock sinceNotice;
 std::string failed;
+int measuredRoundTrip = -1;
+int chosenDelay = 0;
+// What the time sync asked this peer to give up and it has not yet, and whether the last frame
+// was one given up (they are spread so that the match never visibly freezes).
+int giveUp = 0;
+bool gaveUpLast = false;
 
 bool fail(std::string why) {
     std::cerr << "Online: " << why << "\n";
@@ -96,6 +102,7 @@ bool roomIsPlayable(const Lobby::Room& room) {
 
 bool NetGame::prepare(Lobby::Room room) {
     failed.clear();
+    measuredRoundTrip = -1;
     // A fighter our creator would refuse never plays, and is never swapped for an empty one.
     if (std::string problem = checkRoomFighters(room); !problem.empty()) return fail(std::move(problem));
     std::vector<std::string> remotes;
@@ -106,7 +113,12 @@ bool NetGame::prepare(Lobby::Room room) {
     std::cout << "Online: reaching the other players\n";
     std::cout.flush();
     std::string problem;
-    if (!verify_UDP_hole_punch(port, remotes, room.matchKey, &problem)) return fail(std::move(problem));
+    std::vector<int> roundTrips;
+    if (!verify_UDP_hole_punch(port, remotes, room.matchKey, &problem, &roundTrips))
+        return fail(std::move(problem));
+    // The slowest link decides: every peer waits for the last input of a frame.
+    for (const int roundTrip : roundTrips)
+        measuredRoundTrip = std::max(measuredRoundTrip, roundTrip);
     // Peers with different data sets would fight different matches without knowing it.
     if (!compare_move_fingerprints(port, remotes, moveFingerprint(room), room.matchKey, &problem))
         return fail(std::move(problem));
@@ -171,6 +183,13 @@ bool NetGame::start(Lobby::Room room) {
             return false;
         }
     }
+    // Held back as far as the connection needs, so that fewer remote inputs are guessed.
+    chosenDelay = InputDelay::choose(OnlineSettings::load().inputDelay, measuredRoundTrip);
+    for (int i = 0; i < room.player_count; i++)
+        if (game.players[i].seat >= 0 && ggpo_set_frame_delay(ggpo, handle[i], chosenDelay) != GGPO_OK)
+            std::cerr << "GGPO: Failed to set an input delay of " << chosenDelay << " frames\n";
+    std::cout << "Online: input delay " << chosenDelay << " frames, round trip " << measuredRoundTrip
+              << " ms\n";
     game.init(room.player_count);
     frameCount = 0;
     doneFrame = -1;
@@ -178,6 +197,8 @@ bool NetGame::start(Lobby::Room room) {
     desynced = false;
     for (PressKeeper& keeper : keepers)
         keeper.clear();
+    giveUp = 0;
+    gaveUpLast = false;
     watch.reset();
     leaving = false;
     noticed = false;
@@ -206,11 +227,16 @@ bool NetGame::makePlayer(const Lobby::Room& room, int slot, GGPOPlayer& player) 
 }
 
 void NetGame::step(bool withInput) {
+    // A frame given up to the time sync takes no input: a press read now stays with the keeper.
+    const bool giveThisUp = giveUp > 0 && !gaveUpLast && !leaving;
+    gaveUpLast = giveThisUp;
+    if (giveThisUp) giveUp--;
     GGPOErrorCode result = GGPO_OK;
     for (int i = 0; i < game.playerCount; i++) {
         if (game.players[i].seat < 0) continue;
         // A refused frame's press stays with the keeper and goes with the next frame taken.
         uint32_t word = keepers[i].offer(withInput ? SeatInput::read(game.players[i].seat).toWord() : 0);
+        if (giveThisUp) return;
         if (leaving) word |= LeaveBit;
         result = ggpo_add_local_input(ggpo, handle[i], &word, InputSize);
         if (result == GGPO_OK) keepers[i].taken();
@@ -255,6 +281,14 @@ bool NetGame::synchronised() {
 
 const std::string& NetGame::failure() {
     return failed;
+}
+
+int NetGame::inputDelay() {
+    return chosenDelay;
+}
+
+int NetGame::roundTripMs() {
+    return measuredRoundTrip;
 }
 
 bool NetGame::close() {
@@ -329,8 +363,8 @@ void NetGame::freeBuffer(void* buffer) {
     delete static_cast<Snapshot*>(buffer);
 }
 
-int NetGame::timeSyncSleep(int framesAhead) {
-    return framesAhead * 1000 / FramesPerSecond;
+int NetGame::framesToGiveUp() {
+    return giveUp;
 }
 
 bool NetGame::onEvent(GGPOEvent* event) {
@@ -355,7 +389,8 @@ bool NetGame::onEvent(GGPOEvent* event) {
         break;
     case GGPO_EVENTCODE_TIMESYNC:
         std::cout << "GGPO Timesync\n";
-        sf::sleep(sf::milliseconds(timeSyncSleep(event->u.timesync.frames_ahead)));
+        // The session's figure is fresh: it replaces whatever the last one left undone.
+        giveUp = std::clamp(event->u.timesync.frames_ahead, 0, GGPO_MAX_PREDICTION_FRAMES);
         break;
     case GGPO_EVENTCODE_CONNECTION_INTERRUPTED:
         std::cout << "GGPO Connection Interrupted\n";

@@ -55,8 +55,10 @@ public:
 
     // The session record of room slot `slot`; false for a remote text that is not an address.
     static bool makePlayer(const Lobby::Room& room, int slot, GGPOPlayer& player);
-    // Milliseconds a time-sync event sleeps for `framesAhead` frames.
-    static int timeSyncSleep(int framesAhead);
+    // Frames the loop still gives up to the time sync: each is drawn without a step, every other
+    // frame, so that this peer falls back to the others by exactly that much whatever paces the
+    // loop (a sleep inside a frame-limited loop is mostly taken out of the limiter's own wait).
+    static int framesToGiveUp();
     // The same for every peer exactly when all of them resolve the room's fighters to the same
     // move data.
     static uint64_t moveFingerprint(const Lobby::Room& room);
@@ -68,4 +70,9 @@ public:
     static bool synchronised();
     // Why the match could not start, for the player to read; "" while nothing failed.
     static const std::string& failure();
+    // Frames this peer's input is held back in the match started last (the setting, or chosen
+    // from the round trip), and the longest round trip to another peer that the reachability
+    // check measured, in ms (-1 when none was).
+    static int inputDelay();
+    static int roundTripMs();
 };

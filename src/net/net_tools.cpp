@@ -3,8 +3,6 @@
 #include "net/rollback/datagram_tag.h"
 #include "net/rollback/udp_socket.h"
 
-#include <SFML/System/Sleep.hpp>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -12,20 +10,19 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <iostream>
 #include <string_view>
-#include <thread>
 
 namespace {
-constexpr int Attempts = 10;
 constexpr int ReceiveBuffer = 1024;
-// With a key, an attempt reads this many waiting datagrams at most, so that forged ones sent to
-// crowd out the peer's cannot: without one it reads one, as it always did.
-constexpr int KeyedReadsPerAttempt = 64;
+// Datagrams read per wake-up at most, so that a flood cannot hold a check past its deadline.
+constexpr int ReadsPerWake = 256;
 
 using rollback::DatagramTag;
+using Clock = std::chrono::steady_clock;
 
-// The tag of the check's datagrams: with a key, the entries of the sender and the receiver in the
+// The tag of the checks' datagrams: with a key, the entries of the sender and the receiver in the
 // room's list; without one, none.
 struct CheckTag {
     DatagramTag tag;
@@ -68,45 +65,238 @@ udp::Socket openMatchSocket(int port) {
     udp::Socket socket;
     socket.bind(udp::Address::any(static_cast<uint16_t>(port)));
     socket.setNonBlocking(true);
+    if (!socket.isValid()) std::cerr << "bind: " << socket.lastErrorText() << "\n";
     return socket;
 }
 
-// Sends "ECHO" and listens for one datagram from `address` (with a key, one with a right tag),
-// up to ten times. `index` is the remote's entry in the room's list.
-bool punch(udp::Socket& socket, const std::string& remote, const udp::Address& address, const CheckTag& check,
-           uint8_t index) {
-    const std::string echo = check.signedText("ECHO", index);
-    const int reads = check.tag.active() ? KeyedReadsPerAttempt : 1;
-    for (int attempt = 0; attempt < Attempts; attempt++) {
-        const bool sent = socket.sendTo(echo, address) >= 0;
-        if (!sent) std::cerr << "send_to: " << socket.lastErrorText() << "\n";
-        sf::sleep(sf::milliseconds(500));
-        if (!sent) continue;
-        for (int read = 0; read < reads; read++) {
-            std::array<char, ReceiveBuffer> buffer{};
-            udp::Address from;
-            int length = socket.receiveFrom(buffer.data(), buffer.size(), &from);
-            if (length < 0) {
-                // Nothing arrived yet is the normal wait, not worth a line.
-                if (read == 0 && errno != EAGAIN && errno != EWOULDBLOCK)
-                    std::cerr << "recv: " << socket.lastErrorText() << "\n";
-                break;
+uint32_t clockMs() {
+    using namespace std::chrono;
+    return static_cast<uint32_t>(duration_cast<milliseconds>(Clock::now().time_since_epoch()).count());
+}
+
+// `digits` hex digits (lower case, as we write them) at the start of `text`.
+bool readHex(std::string_view text, size_t digits, uint64_t* out) {
+    if (text.size() < digits) return false;
+    uint64_t value = 0;
+    for (size_t i = 0; i < digits; i++) {
+        const char c = text[i];
+        const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        if (digit < 0) return false;
+        value = value << 4 | static_cast<uint64_t>(digit);
+    }
+    *out = value;
+    return true;
+}
+
+// What every datagram of both checks says besides its content, as one digit '0' to '3'.
+enum Flags : uint8_t {
+    HasYours = 1, // the sender has what it waits for from the receiver
+    Done = 2,     // the sender has it from every peer, and every peer has the sender's
+};
+
+bool readFlags(char digit, uint8_t* flags) {
+    if (digit < '0' || digit > '3') return false;
+    *flags = static_cast<uint8_t>(digit - '0');
+    return true;
+}
+
+// A remote of the room as both checks see it.
+struct RoomPeer {
+    std::string remote;
+    uint8_t index = 0; // entry in the room's list
+    udp::Address address;
+    bool have = false;    // what this check waits for from the peer has arrived
+    bool hasOurs = false; // the peer says it has ours
+    bool done = false;    // the peer says it is done with everyone
+    bool sendFailed = false;
+    bool tagWarned = false;
+    // The reachability check's round trips: the peer's last stamp, when it arrived, and samples.
+    uint32_t theirStamp = 0;
+    Clock::time_point theirStampAt;
+    bool hasStamp = false;
+    std::vector<int> roundTrips;
+    // The move data check's answer.
+    std::optional<uint64_t> fingerprint;
+};
+
+// The remotes of `remotes` that are other peers; false (with the problem told) for a text that is
+// no address.
+bool roomPeers(const std::vector<std::string>& remotes, std::vector<RoomPeer>* peers, std::string* problem) {
+    for (size_t i = 0; i < remotes.size(); i++) {
+        if (isOwnOrEmpty(remotes[i])) continue;
+        const std::optional<udp::Address> address = parseRemote(remotes[i]);
+        if (!address) {
+            std::cerr << "remote: Invalid address " << remotes[i] << "\n";
+            return tell(problem,
+                        "player " + std::to_string(i + 1) + " (" + remotes[i] + ") has no usable address");
+        }
+        RoomPeer peer;
+        peer.remote = remotes[i];
+        peer.index = static_cast<uint8_t>(i);
+        peer.address = *address;
+        peers->push_back(std::move(peer));
+    }
+    return true;
+}
+
+// How long a check talks. Peers learn that their room is full from their own lobby polls, up to
+// about 2.5 s apart, so the wait leaves the last of them several seconds with the first.
+struct Timing {
+    Clock::duration wait;
+    // Once this peer is done it goes on answering a while, so that a peer that missed our last
+    // word still gets it; it stops early when every peer says it is done too.
+    Clock::duration linger;
+    Clock::duration resend;
+};
+constexpr Timing ReachTiming{std::chrono::seconds(9), std::chrono::seconds(1),
+                             std::chrono::milliseconds(100)};
+constexpr Timing FingerprintTiming{std::chrono::seconds(6), std::chrono::seconds(1),
+                                   std::chrono::milliseconds(100)};
+
+// One check's conversation with every peer of the room at once: every resend interval each peer
+// gets `datagram`, and whatever any peer sends is taken whenever it arrives, so that no peer's
+// datagram is lost to another's turn and nobody stops answering while someone still waits.
+class RoomTalk {
+public:
+    // What to send a peer with these flags; what a peer's datagram (tag checked and cut off)
+    // says: true when it told something new, so that the answer goes out at once.
+    using Say = std::function<std::string(const RoomPeer&, uint8_t flags)>;
+    using Take = std::function<bool(RoomPeer&, std::string_view)>;
+
+    RoomTalk(udp::Socket& socket, std::vector<RoomPeer>& peers, const CheckTag& check)
+        : socket_(socket), peers_(peers), check_(check) {}
+
+    void run(const Timing& timing, const Say& say, const Take& take) {
+        const Clock::time_point deadline = Clock::now() + timing.wait;
+        std::optional<Clock::time_point> lingerUntil;
+        Clock::time_point nextSend = Clock::now();
+        for (Clock::time_point now = nextSend; now < deadline; now = Clock::now()) {
+            if (now >= nextSend) {
+                sendAll(say);
+                nextSend = now + timing.resend;
+                // Without a bound socket nothing can arrive.
+                if (!socket_.isValid()) return;
             }
-            if (from.toString() != remote) {
-                std::cerr << "remote: Invalid message sender\n";
-                continue;
-            }
-            length = check.verify(buffer.data(), length, index);
-            if (length < 0) {
-                std::cerr << "remote: a datagram from " << remote << " without the room's tag\n";
-                continue;
-            }
-            std::cout << "msg: " << std::string(buffer.data(), static_cast<size_t>(length)) << "\n"
-                      << "from: " << from.toString() << "\n";
-            return true;
+            const auto untilSend = std::chrono::duration_cast<std::chrono::milliseconds>(nextSend - now);
+            if (socket_.waitReadable(static_cast<int>(untilSend.count()) + 1) && receiveAll(take))
+                nextSend = Clock::now();
+            if (!done()) continue;
+            if (!lingerUntil) lingerUntil = Clock::now() + timing.linger;
+            const bool everyoneDone =
+                std::all_of(peers_.begin(), peers_.end(), [](const RoomPeer& peer) { return peer.done; });
+            if (everyoneDone || Clock::now() >= *lingerUntil) break;
+        }
+        // The last word: a peer still waiting for our flags gets them.
+        sendAll(say);
+    }
+
+private:
+    udp::Socket& socket_;
+    std::vector<RoomPeer>& peers_;
+    const CheckTag& check_;
+    bool strangerWarned_ = false;
+
+    bool done() const {
+        return std::all_of(peers_.begin(), peers_.end(),
+                           [](const RoomPeer& peer) { return peer.have && peer.hasOurs; });
+    }
+
+    void sendAll(const Say& say) {
+        const bool finished = done();
+        for (RoomPeer& peer : peers_) {
+            const uint8_t flags = static_cast<uint8_t>((peer.have ? HasYours : 0) | (finished ? Done : 0));
+            if (socket_.sendTo(check_.signedText(say(peer, flags), peer.index), peer.address) >= 0) continue;
+            // One line per peer: a socket that cannot send fails the same way every time.
+            if (!peer.sendFailed) std::cerr << "send_to: " << socket_.lastErrorText() << "\n";
+            peer.sendFailed = true;
         }
     }
-    return false;
+
+    bool receiveAll(const Take& take) {
+        bool news = false;
+        std::array<char, ReceiveBuffer> buffer{};
+        udp::Address from;
+        for (int read = 0; read < ReadsPerWake; read++) {
+            int length = socket_.receiveFrom(buffer.data(), buffer.size(), &from);
+            if (length < 0) {
+                // Nothing waiting is the normal end, not worth a line.
+                if (errno != EAGAIN && errno != EWOULDBLOCK)
+                    std::cerr << "recv: " << socket_.lastErrorText() << "\n";
+                break;
+            }
+            const auto sender = std::find_if(peers_.begin(), peers_.end(),
+                                             [&](const RoomPeer& peer) { return peer.address == from; });
+            if (sender == peers_.end()) {
+                if (!strangerWarned_) std::cerr << "remote: Invalid message sender\n";
+                strangerWarned_ = true;
+                continue;
+            }
+            // Nothing of a datagram is read before its tag is found right.
+            length = check_.verify(buffer.data(), length, sender->index);
+            if (length < 0) {
+                if (!sender->tagWarned)
+                    std::cerr << "remote: a datagram from " << sender->remote << " without the room's tag\n";
+                sender->tagWarned = true;
+                continue;
+            }
+            news = take(*sender, std::string_view(buffer.data(), static_cast<size_t>(length))) || news;
+        }
+        return news;
+    }
+};
+
+// "ECHO", the flags, then in hex our clock's stamp (8 digits), the last stamp heard from the
+// receiver (8) and how many ms ago it arrived (4, ffff before any): the receiver's round trip is
+// the age of its own stamp less the time we held it. A bare "ECHO" is an older game's.
+constexpr size_t EchoLength = 4 + 1 + 8 + 8 + 4;
+constexpr uint32_t NoStamp = 0xFFFF;
+constexpr size_t RoundTripSamples = 64;
+
+std::string echoDatagram(const RoomPeer& peer, uint8_t flags) {
+    uint32_t held = NoStamp;
+    if (peer.hasStamp) {
+        const auto age =
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - peer.theirStampAt);
+        held = static_cast<uint32_t>(std::min<int64_t>(age.count(), NoStamp - 1));
+    }
+    char text[EchoLength + 1];
+    std::snprintf(text, sizeof text, "ECHO%c%08" PRIx32 "%08" PRIx32 "%04" PRIx32, '0' + flags, clockMs(),
+                  peer.hasStamp ? peer.theirStamp : 0, held);
+    return std::string(text, EchoLength);
+}
+
+bool takeEcho(RoomPeer& peer, std::string_view text) {
+    const bool had = peer.have, hadOurs = peer.hasOurs, wasDone = peer.done;
+    if (!peer.have)
+        std::cout << "msg: " << text << "\n"
+                  << "from: " << peer.remote << "\n";
+    peer.have = true;
+    uint8_t flags = 0;
+    if (text.substr(0, 4) != "ECHO") {
+        // A peer already past this check (comparing move data, or playing) got there only after
+        // hearing every peer, us included.
+        peer.hasOurs = peer.done = true;
+    } else if ((text.size() == 5 || text.size() == EchoLength) && readFlags(text[4], &flags)) {
+        peer.hasOurs = peer.hasOurs || flags != 0; // a peer done with everyone has ours too
+        peer.done = peer.done || (flags & Done) != 0;
+        uint64_t stamp = 0, echo = 0, held = 0;
+        if (text.size() == EchoLength && readHex(text.substr(5), 8, &stamp) &&
+            readHex(text.substr(13), 8, &echo) && readHex(text.substr(21), 4, &held)) {
+            peer.theirStamp = static_cast<uint32_t>(stamp);
+            peer.theirStampAt = Clock::now();
+            peer.hasStamp = true;
+            const uint32_t roundTrip = clockMs() - static_cast<uint32_t>(echo) - static_cast<uint32_t>(held);
+            if (held != NoStamp && roundTrip < 10000 && peer.roundTrips.size() < RoundTripSamples)
+                peer.roundTrips.push_back(static_cast<int>(roundTrip));
+        }
+    }
+    return !had || peer.hasOurs != hadOurs || peer.done != wasDone;
+}
+
+int medianRoundTrip(std::vector<int> samples) {
+    if (samples.empty()) return -1;
+    std::nth_element(samples.begin(), samples.begin() + static_cast<long>(samples.size() / 2), samples.end());
+    return samples[samples.size() / 2];
 }
 } // namespace
 
@@ -136,91 +326,59 @@ std::optional<udp::Address> parseRemote(const std::string& remote) {
 }
 
 bool verify_UDP_hole_punch(int port, std::vector<std::string> remotes, const MatchKey& key,
-                           std::string* problem) {
-    std::vector<bool> reached(remotes.size(), false);
+                           std::string* problem, std::vector<int>* roundTripsMs) {
+    if (roundTripsMs) roundTripsMs->assign(remotes.size(), -1);
     // Nothing to reach: no socket either, so a room of one sends nothing at all.
-    bool anyRemote = false;
-    for (const std::string& remote : remotes)
-        anyRemote = anyRemote || !isOwnOrEmpty(remote);
-    if (!anyRemote) return true;
+    if (std::all_of(remotes.begin(), remotes.end(), isOwnOrEmpty)) return true;
     const CheckTag check(key, remotes);
     if (!check.usable(key)) return tell(problem, "the room's match key is unusable");
+    std::vector<RoomPeer> peers;
+    // A remote text that is not an address is never sent anything: it stays unreached.
+    for (size_t i = 0; i < remotes.size(); i++) {
+        if (isOwnOrEmpty(remotes[i]) || parseRemote(remotes[i])) continue;
+        std::cerr << "remote: Invalid address " << remotes[i] << "\n";
+        return tell(problem,
+                    "player " + std::to_string(i + 1) + " (" + remotes[i] + ") could not be reached");
+    }
+    roomPeers(remotes, &peers, problem);
 
     udp::Socket socket = openMatchSocket(port);
-    if (!socket.isValid()) std::cerr << "bind: " << socket.lastErrorText() << "\n";
-    for (size_t i = 0; i < remotes.size(); i++) {
-        if (isOwnOrEmpty(remotes[i])) {
-            reached[i] = true;
-            continue;
-        }
-        // A remote text that is not an address stays unreached: nothing is sent to it.
-        const std::optional<udp::Address> address = parseRemote(remotes[i]);
-        if (!address) {
-            std::cerr << "remote: Invalid address " << remotes[i] << "\n";
-            continue;
-        }
-        reached[i] = punch(socket, remotes[i], *address, check, static_cast<uint8_t>(i));
-    }
+    RoomTalk(socket, peers, check).run(ReachTiming, echoDatagram, takeEcho);
     socket.close();
-    for (size_t i = 0; i < remotes.size(); i++)
-        if (!reached[i])
-            return tell(problem, "player " + std::to_string(i + 1) + " (" + remotes[i] + ") could not be reached");
+    for (const RoomPeer& peer : peers)
+        if (roundTripsMs) (*roundTripsMs)[peer.index] = medianRoundTrip(peer.roundTrips);
+    for (const RoomPeer& peer : peers)
+        if (!peer.have)
+            return tell(problem, "player " + std::to_string(peer.index + 1) + " (" + peer.remote +
+                                     ") could not be reached");
     return true;
 }
 
 namespace {
-// "SKFP", sixteen hex digits of the fingerprint, then '1' once the sender has every peer's.
+// "SKFP", sixteen hex digits of the fingerprint, then the flags.
 constexpr char FingerprintTag[] = "SKFP";
 constexpr size_t FingerprintLength = 4 + 16 + 1;
-constexpr auto FingerprintWait = std::chrono::seconds(6);
-// Once this peer has every answer it goes on sending a while, so that a peer that missed ours
-// still gets it; it stops early when every peer says it has ours too.
-constexpr auto FingerprintLinger = std::chrono::seconds(1);
-constexpr auto FingerprintResend = std::chrono::milliseconds(100);
 
-struct PeerFingerprint {
-    std::string remote;
-    uint8_t index; // entry in the room's list
-    udp::Address address;
-    std::optional<uint64_t> fingerprint;
-    bool hasOurs = false;
-};
-
-std::string fingerprintDatagram(uint64_t fingerprint, bool haveAll) {
+std::string fingerprintDatagram(uint64_t fingerprint, uint8_t flags) {
     char text[FingerprintLength + 1];
-    std::snprintf(text, sizeof text, "%s%016" PRIx64 "%c", FingerprintTag, fingerprint, haveAll ? '1' : '0');
+    std::snprintf(text, sizeof text, "%s%016" PRIx64 "%c", FingerprintTag, fingerprint, '0' + flags);
     return std::string(text, FingerprintLength);
 }
 
-// Takes every waiting datagram; only well-formed answers from the room's peers count. Late "ECHO"s
-// and a session that already started on a peer's side land here too and are dropped.
-void receiveFingerprints(udp::Socket& socket, std::vector<PeerFingerprint>& peers, const CheckTag& check) {
-    std::array<char, ReceiveBuffer> buffer{};
-    udp::Address from;
-    int length;
-    while ((length = socket.receiveFrom(buffer.data(), buffer.size(), &from)) >= 0) {
-        PeerFingerprint* sender = nullptr;
-        for (PeerFingerprint& peer : peers)
-            if (peer.address == from) sender = &peer;
-        if (!sender) continue;
-        // Nothing of a datagram is read before its tag is found right.
-        length = check.verify(buffer.data(), length, sender->index);
-        if (static_cast<size_t>(length) != FingerprintLength) continue;
-        if (std::memcmp(buffer.data(), FingerprintTag, 4) != 0) continue;
-        const char flag = buffer[FingerprintLength - 1];
-        if (flag != '0' && flag != '1') continue;
-        uint64_t value = 0;
-        bool hex = true;
-        for (size_t i = 4; i < 20; i++) {
-            const char c = buffer[i];
-            const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-            if (digit < 0) hex = false;
-            value = value << 4 | static_cast<uint64_t>(digit < 0 ? 0 : digit);
-        }
-        if (!hex) continue;
-        sender->fingerprint = value;
-        sender->hasOurs = sender->hasOurs || flag == '1';
-    }
+// Only well-formed answers count. Late "ECHO"s of a peer still checking reachability land here
+// too (ours tell it we are past that check) and are dropped, as is a session already started.
+bool takeFingerprint(RoomPeer& peer, std::string_view text) {
+    uint64_t value = 0;
+    uint8_t flags = 0;
+    if (text.size() != FingerprintLength || text.substr(0, 4) != FingerprintTag ||
+        !readHex(text.substr(4), 16, &value) || !readFlags(text[FingerprintLength - 1], &flags))
+        return false;
+    const bool had = peer.have, hadOurs = peer.hasOurs, wasDone = peer.done;
+    peer.fingerprint = value;
+    peer.have = true;
+    peer.hasOurs = peer.hasOurs || flags != 0; // a peer done with everyone has ours too
+    peer.done = peer.done || (flags & Done) != 0;
+    return !had || peer.hasOurs != hadOurs || peer.done != wasDone;
 }
 } // namespace
 
@@ -228,50 +386,20 @@ bool compare_move_fingerprints(int port, const std::vector<std::string>& remotes
                                const MatchKey& key, std::string* problem) {
     const CheckTag check(key, remotes);
     if (!check.usable(key)) return tell(problem, "the room's match key is unusable");
-    std::vector<PeerFingerprint> peers;
-    for (size_t i = 0; i < remotes.size(); i++) {
-        const std::string& remote = remotes[i];
-        if (isOwnOrEmpty(remote)) continue;
-        const std::optional<udp::Address> address = parseRemote(remote);
-        if (!address) {
-            std::cerr << "remote: Invalid address " << remote << "\n";
-            return tell(problem, "player " + std::to_string(i + 1) + " has no address (" + remote + ")");
-        }
-        peers.push_back({remote, static_cast<uint8_t>(i), *address, std::nullopt, false});
-    }
+    std::vector<RoomPeer> peers;
+    if (!roomPeers(remotes, &peers, problem)) return false;
     if (peers.empty()) return true;
 
     udp::Socket socket = openMatchSocket(port);
-    if (!socket.isValid()) std::cerr << "bind: " << socket.lastErrorText() << "\n";
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point deadline = Clock::now() + FingerprintWait;
-    std::optional<Clock::time_point> lingerUntil;
-    const auto haveAll = [&] {
-        for (const PeerFingerprint& peer : peers)
-            if (!peer.fingerprint) return false;
-        return true;
-    };
-    const auto sendAll = [&] {
-        const std::string datagram = fingerprintDatagram(fingerprint, haveAll());
-        for (const PeerFingerprint& peer : peers)
-            socket.sendTo(check.signedText(datagram, peer.index), peer.address);
-    };
-    while (Clock::now() < deadline) {
-        sendAll();
-        std::this_thread::sleep_for(FingerprintResend);
-        receiveFingerprints(socket, peers, check);
-        if (!haveAll()) continue;
-        if (!lingerUntil) lingerUntil = Clock::now() + FingerprintLinger;
-        bool allHaveOurs = true;
-        for (const PeerFingerprint& peer : peers)
-            allHaveOurs = allHaveOurs && peer.hasOurs;
-        if (allHaveOurs || Clock::now() >= *lingerUntil) break;
-    }
-    sendAll();
+    RoomTalk(socket, peers, check)
+        .run(
+            FingerprintTiming,
+            [&](const RoomPeer&, uint8_t flags) { return fingerprintDatagram(fingerprint, flags); },
+            takeFingerprint);
     socket.close();
 
     bool same = true;
-    for (const PeerFingerprint& peer : peers) {
+    for (const RoomPeer& peer : peers) {
         std::string why;
         if (!peer.fingerprint)
             why = "no move data check from " + peer.remote;

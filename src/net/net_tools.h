@@ -21,17 +21,21 @@ int pickMatchPort();
 // peer shares), and a datagram with a wrong tag counts for nothing; empty: no tags, as before.
 using MatchKey = std::vector<uint8_t>;
 
-// Sends "ECHO" to every remote of the room and waits for a datagram from each, ten attempts half a
-// second apart per remote. "localhost" (this peer) and "" (an empty slot) count as reached. On
-// failure `problem`, when given, names the first remote not reached.
+// Every peer of the room sends "ECHO" to every other and answers every other, all at once, until
+// each has heard all of them and all say they heard it (then it lingers a moment for the late
+// ones), or about nine seconds have passed. True when every remote was heard: "localhost" (this
+// peer) and "" (an empty slot) count as heard. On failure `problem`, when given, names the first
+// remote not heard. `roundTripsMs`, when given, gets per entry of `remotes` the median round trip
+// measured to it in ms (-1 for our own slot, an empty one, or one never measured).
 bool verify_UDP_hole_punch(int port, std::vector<std::string> remotes, const MatchKey& key = {},
-                           std::string* problem = nullptr);
+                           std::string* problem = nullptr, std::vector<int>* roundTripsMs = nullptr);
 
 // "a.b.c.d:port" with four octets and a port in range, or nothing: a remote text from the lobby
 // is never trusted further than that.
 std::optional<udp::Address> parseRemote(const std::string& remote);
 
-// Every peer sends its fingerprint of the room's move data to every remote and waits for theirs.
+// Every peer sends its fingerprint of the room's move data to every remote and waits for theirs,
+// answering all of them the same way as the reachability check.
 // True when each remote answered with the same fingerprint; a differing or missing one is named
 // on standard error, and the first of them in `problem` when given.
 bool compare_move_fingerprints(int port, const std::vector<std::string>& remotes, uint64_t fingerprint,

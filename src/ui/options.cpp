@@ -1,6 +1,8 @@
 #include "ui/options.h"
 
 #include "input/input_interpreter.h"
+#include "platform/file_io.h"
+#include "services/online_settings.h"
 #include "services/render_instance.h"
 #include "ui/button_config.h"
 #include "ui/frame_loop.h"
@@ -10,10 +12,24 @@
 
 #include <SFML/Window/Keyboard.hpp>
 
+#include <string>
 #include <vector>
 
 namespace {
-enum Entry { Video = 0, Controllers = 1, Back = 3 };
+enum Entry { Video = 0, Controllers = 1, Back = 3, Delay = 4 };
+
+// The row's text for the online input delay setting.
+std::string delayText(const OnlineSettings& online) {
+    if (online.inputDelay == OnlineSettings::AutoDelay) return "Online Input Delay: Auto";
+    return "Online Input Delay: " + std::to_string(online.inputDelay) +
+           (online.inputDelay == 1 ? " frame" : " frames");
+}
+
+// Auto, then 0 to the most frames, then Auto again.
+void nextDelay(OnlineSettings& online) {
+    online.inputDelay =
+        online.inputDelay >= OnlineSettings::MaxDelay ? OnlineSettings::AutoDelay : online.inputDelay + 1;
+}
 constexpr int Keyboard = ControllerSlot::Keyboard;
 } // namespace
 
@@ -23,10 +39,12 @@ bool Options::escapePressed() {
 
 void Options::run() {
     int selection = 0;
-    FrameLoop::run([&selection] {
+    OnlineSettings online = OnlineSettings::load();
+    FrameLoop::run([&selection, &online] {
         const std::vector<Menu::Option> options = {
             Menu::Option(Video, "Video Settings", "Anton-Regular"),
             Menu::Option(Controllers, "Controller Settings", "Anton-Regular"),
+            Menu::Option(Delay, delayText(online), "Anton-Regular"),
             Menu::Option(),
             Menu::Option(Back, "Back", "Anton-Regular"),
         };
@@ -41,6 +59,12 @@ void Options::run() {
             if (id == Back) return false;
             if (id == Video) VideoConfig::run();
             if (id == Controllers) ButtonConfig::run();
+            if (id == Delay) {
+                nextDelay(online);
+                // Kept at once, like the other settings screens' choices; the next match reads it.
+                if (!online.saveToFile(OnlineSettings::file()))
+                    reportFileProblem(OnlineSettings::file(), "could not be written");
+            }
         }
         return true;
     });

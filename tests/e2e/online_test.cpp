@@ -282,12 +282,12 @@ TEST_F(OnlineTest, LobbyBrowserCreatesJoinsAndGivesUpOnASilentPeer) {
     click(game, RowJoinX, rowY(row));
 
     // The room fills, so the screen ends and the check begins: the peer at 127.0.0.1:40003 never
-    // answers, so after ten attempts the game is back without a session
+    // answers, so once the check's nine seconds are over the game is back without a session
     // (or refuses the peer's fighter first, which this test does not dress with stance moves),
     // in the browser, which gives the room back.
     EXPECT_TRUE(logSays(game, "Online: ", 15s)) << game.log();
     nlohmann::json status;
-    EXPECT_TRUE(e2e::waitFor(10s, [&] {
+    EXPECT_TRUE(e2e::waitFor(15s, [&] {
         status = post(lobby.port(), statusRequest(beta, ":40003")).body;
         return status["player_count"] == 1;
     })) << status;

@@ -3,9 +3,11 @@
 
 #include "net/rollback/udp_socket.h"
 #include "services/audio.h"
+#include "services/online_settings.h"
 #include "services/render_instance.h"
 #include "services/save.h"
 #include "support/sim_fixture.h"
+#include "support/store_workdir.h"
 
 #include <gtest/gtest.h>
 
@@ -69,6 +71,29 @@ TEST(NetGameStartTest, TheOwnSlotPlaysWithSeatZeroAndTheOthersTakeNoLocalInput) 
     EXPECT_EQ(NetGame::ggpo, nullptr);
 }
 
+// The input delay of a match is the player's setting when it names a number of frames, otherwise
+// what the round trip asks for (none measured here: no delay).
+TEST(NetGameStartTest, TheInputDelayFollowsTheSetting) {
+    StoreWorkDir dir;
+    for (const int32_t setting : {3, 0, OnlineSettings::AutoDelay}) {
+        SCOPED_TRACE(setting);
+        OnlineSettings online;
+        online.inputDelay = setting;
+        ASSERT_TRUE(online.saveToFile(OnlineSettings::file()));
+        g::save.port = freePort(true);
+        const Lobby::Room room =
+            roomOf({"localhost", ("127.0.0.1:" + std::to_string(freePort(true))).c_str()});
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(NetGame::start(room));
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(NetGame::inputDelay(), setting < 0 ? 0 : setting);
+        EXPECT_NE(out.find("input delay " + std::to_string(NetGame::inputDelay()) + " frames"),
+                  std::string::npos)
+            << out;
+        NetGame::close();
+    }
+}
+
 TEST(NetGameStartTest, BadRoomsFailTheStartAndTheSessionIsClosed) {
     g::save.port = freePort(true);
     const std::string peer = "127.0.0.1:" + std::to_string(freePort(true));
@@ -114,10 +139,9 @@ TEST(NetGameStartTest, MoveFingerprintsTellAFighterDifferingInOneSlotApart) {
     g::save.animationCache.erase("fingerprint_harder_jab");
 }
 
-TEST(NetGameEventTest, EachEventWritesItsLineAndTimeSyncSleepsTheFramesAhead) {
-    EXPECT_EQ(NetGame::timeSyncSleep(3), 50);
-    EXPECT_EQ(NetGame::timeSyncSleep(1), 16);
-    EXPECT_EQ(NetGame::timeSyncSleep(0), 0);
+// A time-sync event never sleeps (a sleep inside the frame-limited loop is mostly absorbed by the
+// limiter's own wait): the loop gives up that many whole frames, the latest figure counting.
+TEST(NetGameEventTest, EachEventWritesItsLineAndTimeSyncGivesUpTheFramesAhead) {
     const std::pair<GGPOEventCode, const char*> lines[] = {
         {GGPO_EVENTCODE_CONNECTED_TO_PEER, "GGPO Connected to Peer\n"},
         {GGPO_EVENTCODE_SYNCHRONIZING_WITH_PEER, "GGPO Synchronizing\n"},
@@ -135,14 +159,68 @@ TEST(NetGameEventTest, EachEventWritesItsLineAndTimeSyncSleepsTheFramesAhead) {
         EXPECT_TRUE(NetGame::onEvent(&event));
         EXPECT_EQ(testing::internal::GetCapturedStdout(), line);
     }
+    const struct {
+        int framesAhead;
+        int givenUp;
+    } syncs[] = {
+        {3, 3}, {1, 1}, {0, 0}, {GGPO_MAX_PREDICTION_FRAMES + 5, GGPO_MAX_PREDICTION_FRAMES}, {-2, 0}};
+    for (const auto& c : syncs) {
+        GGPOEvent sync{};
+        sync.code = GGPO_EVENTCODE_TIMESYNC;
+        sync.u.timesync.frames_ahead = c.framesAhead;
+        testing::internal::CaptureStdout();
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_TRUE(NetGame::onEvent(&sync));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 40ms)
+            << c.framesAhead << " frames ahead is no sleep";
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "GGPO Timesync\n");
+        EXPECT_EQ(NetGame::framesToGiveUp(), c.givenUp) << c.framesAhead;
+    }
+}
+
+// The frames a time sync asks for are given up as frames without a step, every other frame, so
+// that the match never freezes for long and the lead shrinks by exactly that much.
+TEST(NetGameEventTest, GivenUpFramesAreSpreadFramesWithoutAStep) {
+    NetGame::game = Game();
+    NetGame::game.players[0].seat = 0;
+    NetGame::game.players[1].seat = -1;
+    NetGame::game.init(2, 3, 99);
+    GGPOSessionCallbacks callbacks{
+        NetGame::beginGame,  NetGame::saveGameState, NetGame::loadGameState, nullptr,
+        NetGame::freeBuffer, NetGame::advanceFrame,  NetGame::onEvent};
+    ASSERT_EQ(ggpo_start_synctest(&NetGame::ggpo, &callbacks, "Skirmora", 2, 4, 1), GGPO_OK);
+    for (int i = 0; i < 2; i++) {
+        GGPOPlayer player{};
+        player.size = sizeof player;
+        player.type = GGPO_PLAYERTYPE_LOCAL;
+        player.player_num = i + 1;
+        ASSERT_EQ(ggpo_add_player(NetGame::ggpo, &player, &NetGame::handle[i]), GGPO_OK);
+    }
+    const auto frame = [] {
+        unsigned char* buffer = nullptr;
+        int length = 0;
+        NetGame::saveGameState(&buffer, &length, nullptr, 0);
+        const int64_t played = reinterpret_cast<NetGame::Snapshot*>(buffer)->frame;
+        NetGame::freeBuffer(buffer);
+        return played;
+    };
+    NetGame::step(); // the session starts with the first input
     GGPOEvent sync{};
     sync.code = GGPO_EVENTCODE_TIMESYNC;
     sync.u.timesync.frames_ahead = 3;
     testing::internal::CaptureStdout();
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_TRUE(NetGame::onEvent(&sync));
-    EXPECT_GE(std::chrono::steady_clock::now() - start, 50ms);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "GGPO Timesync\n");
+    NetGame::onEvent(&sync);
+    testing::internal::GetCapturedStdout();
+    std::string stepped;
+    for (int i = 0; i < 9; i++) {
+        const int64_t before = frame();
+        NetGame::step();
+        stepped += frame() == before ? '-' : 'S';
+    }
+    EXPECT_EQ(stepped, "-S-S-SSSS");
+    EXPECT_EQ(NetGame::framesToGiveUp(), 0);
+    ggpo_close_session(NetGame::ggpo);
+    NetGame::ggpo = nullptr;
 }
 
 // The session hands back what the save callback made; anything of another size is refused

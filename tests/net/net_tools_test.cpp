@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -18,17 +20,17 @@ std::string loopback(int port) {
     return "127.0.0.1:" + std::to_string(port);
 }
 
-// A peer on loopback that starts sending "ECHO" to `target` after `delay`, every 200 ms, until
-// stopped.
+// A peer on loopback that starts sending `datagram` to `target` after `delay`, every 200 ms, until
+// stopped. "ECHO3" is what a peer that heard us and everyone says; a bare "ECHO" is an older game's.
 class EchoPeer {
 public:
-    EchoPeer(int ownPort, int target, std::chrono::milliseconds delay) {
+    EchoPeer(int ownPort, int target, std::chrono::milliseconds delay, std::string datagram = "ECHO3") {
         socket.bind(udp::Address(0x7F000001, static_cast<uint16_t>(ownPort)));
-        thread = std::thread([this, target, delay] {
+        thread = std::thread([this, target, delay, datagram] {
             const auto start = Clock::now();
             while (!stop) {
                 if (Clock::now() - start >= delay)
-                    socket.sendTo("ECHO", udp::Address(0x7F000001, static_cast<uint16_t>(target)));
+                    socket.sendTo(datagram, udp::Address(0x7F000001, static_cast<uint16_t>(target)));
                 std::this_thread::sleep_for(200ms);
             }
         });
@@ -43,6 +45,38 @@ private:
     std::atomic<bool> stop{false};
     std::thread thread;
 };
+
+// A room of `ports.size()` games on loopback, each running `check` as its slot on a thread of its
+// own, started `startsMs[slot]` after the first; -1 never starts (a peer that never appears).
+template <class Result>
+std::vector<Result>
+runRoom(const std::vector<int>& ports, const std::vector<int>& startsMs,
+        const std::function<Result(int slot, const std::vector<std::string>& remotes)>& check) {
+    std::vector<Result> results(ports.size());
+    std::vector<std::thread> threads;
+    for (size_t slot = 0; slot < ports.size(); slot++) {
+        if (startsMs[slot] < 0) continue;
+        std::vector<std::string> remotes;
+        for (size_t other = 0; other < ports.size(); other++)
+            remotes.push_back(other == slot ? "localhost" : loopback(ports[other]));
+        threads.emplace_back([&, slot, remotes] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(startsMs[slot]));
+            results[slot] = check(static_cast<int>(slot), remotes);
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    return results;
+}
+
+std::vector<int> freePorts(size_t count) {
+    std::vector<int> ports;
+    while (ports.size() < count) {
+        const int port = freePort(true);
+        if (std::find(ports.begin(), ports.end(), port) == ports.end()) ports.push_back(port);
+    }
+    return ports;
+}
 
 // The system hands out the match port: a game that holds its port never shares it with a second
 // game started at the same moment.
@@ -82,29 +116,29 @@ TEST(HolePunchTest, APeerThatStartsTwoSecondsLateIsReached) {
     EXPECT_TRUE(verify_UDP_hole_punch(port, {"localhost", loopback(peerPort)}));
     const std::string out = testing::internal::GetCapturedStdout();
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(out, "msg: ECHO\nfrom: " + loopback(peerPort) + "\n");
+    EXPECT_EQ(out, "msg: ECHO3\nfrom: " + loopback(peerPort) + "\n");
     // Two seconds of nothing arriving are the normal wait, with nothing printed for them.
     EXPECT_EQ(err.find("recv: "), std::string::npos) << err;
     // Our own datagrams reached the peer's published address and port.
     peer.socket.setNonBlocking(true);
-    char buffer[16];
+    char buffer[64];
     udp::Address from;
-    EXPECT_EQ(peer.socket.receiveFrom(buffer, sizeof buffer, &from), 4);
+    EXPECT_EQ(peer.socket.receiveFrom(buffer, sizeof buffer, &from), 25);
     EXPECT_EQ(std::string(buffer, 4), "ECHO");
     EXPECT_EQ(from.port(), port);
 }
 
 // The lobby published one port but the peer's datagrams come from another (a translator that
-// rewrote it): the text differs, so the peer is never reached, after ten attempts.
+// rewrote it): the address differs, so the peer is never reached, however long it sends.
 TEST(HolePunchTest, APeerOnAnotherPortOfTheSameAddressIsNeverReached) {
     const int port = freePort(true), published = freePort(true), actual = freePort(true);
-    EchoPeer peer(actual, port, 0ms);
+    EchoPeer peer(actual, port, 0ms, "ECHO");
     testing::internal::CaptureStderr();
     const auto start = Clock::now();
     EXPECT_FALSE(verify_UDP_hole_punch(port, {loopback(published), "localhost"}));
     const auto took = Clock::now() - start;
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_GE(took, 4900ms);
+    EXPECT_GE(took, 8900ms) << "a peer not heard yet is waited for";
     EXPECT_NE(err.find("remote: Invalid message sender\n"), std::string::npos) << err;
 }
 
@@ -139,6 +173,97 @@ TEST(HolePunchTest, RemoteTextsThatAreNotAddressesStayUnreached) {
     EXPECT_NE(testing::internal::GetCapturedStderr().find("Invalid address 1.2.3:5"), std::string::npos);
 }
 
+// Every game of a room runs the check at once, the last up to 2.5 s after the first (each learns
+// that the room is full from its own lobby poll): every game hears every other, whichever of them
+// it would have handled first, and stops soon after the last one is there.
+TEST(HolePunchRoomTest, EveryPeerOfTheRoomReachesEveryOther) {
+    struct Case {
+        std::vector<int> startsMs;
+        bool keyed;
+    };
+    const Case cases[] = {
+        {{0, 0}, false},      {{2500, 0}, true}, {{0, 800, 2500, 1600}, false}, {{2500, 0, 1200, 300}, true},
+        {{0, 0, 0, 0}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.startsMs) + (c.keyed ? " keyed" : ""));
+        const std::vector<int> ports = freePorts(c.startsMs.size());
+        MatchKey key;
+        if (c.keyed) key.assign(32, 7);
+        struct Result {
+            bool reached = false;
+            std::string problem;
+            std::vector<int> roundTrips;
+            Clock::time_point end;
+        };
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const auto results =
+            runRoom<Result>(ports, c.startsMs, [&](int slot, const std::vector<std::string>& remotes) {
+                Result r;
+                r.reached = verify_UDP_hole_punch(ports[static_cast<size_t>(slot)], remotes, key, &r.problem,
+                                                  &r.roundTrips);
+                r.end = Clock::now();
+                return r;
+            });
+        testing::internal::GetCapturedStdout();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err.find("Invalid message sender"), std::string::npos) << err;
+        Clock::time_point first = results[0].end, last = results[0].end;
+        for (size_t slot = 0; slot < results.size(); slot++) {
+            const Result& r = results[slot];
+            EXPECT_TRUE(r.reached) << "slot " << slot << ": " << r.problem;
+            ASSERT_EQ(r.roundTrips.size(), ports.size());
+            for (size_t other = 0; other < ports.size(); other++) {
+                if (other == slot) {
+                    EXPECT_EQ(r.roundTrips[other], -1) << "our own slot has no round trip";
+                } else {
+                    EXPECT_GE(r.roundTrips[other], 0) << slot << " to " << other;
+                    EXPECT_LT(r.roundTrips[other], 150) << slot << " to " << other << " on loopback";
+                }
+            }
+            first = std::min(first, r.end);
+            last = std::max(last, r.end);
+        }
+        // Done once everyone has heard everyone, long before the wait runs out; nobody leaves
+        // while another still needs its answers.
+        EXPECT_LT(last - first, 1500ms);
+    }
+}
+
+// One game of the room never starts its check: every other game fails and names it, and still
+// reaches the ones that are there.
+TEST(HolePunchRoomTest, APeerThatNeverAppearsIsNamed) {
+    const std::vector<int> ports = freePorts(4);
+    struct Result {
+        bool reached = true;
+        std::string problem;
+        std::vector<int> roundTrips;
+    };
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const auto results =
+        runRoom<Result>(ports, {0, 500, -1, 1000}, [&](int slot, const std::vector<std::string>& remotes) {
+            Result r;
+            r.reached = verify_UDP_hole_punch(ports[static_cast<size_t>(slot)], remotes, {}, &r.problem,
+                                              &r.roundTrips);
+            return r;
+        });
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    for (const size_t slot : {0u, 1u, 3u}) {
+        SCOPED_TRACE("slot " + std::to_string(slot));
+        EXPECT_FALSE(results[slot].reached);
+        EXPECT_EQ(results[slot].problem, "player 3 (" + loopback(ports[2]) + ") could not be reached");
+        EXPECT_EQ(results[slot].roundTrips[2], -1);
+        for (const size_t other : {0u, 1u, 3u}) {
+            if (other != slot) {
+                EXPECT_GE(results[slot].roundTrips[other], 0) << "to " << other;
+            }
+        }
+    }
+}
+
 // Two peers on loopback compare the fingerprints of their move data; each runs the exchange
 // the way the game does, one after the other within a few seconds.
 TEST(MoveFingerprintTest, PeersAgreeOnlyOnTheSameFingerprint) {
@@ -162,6 +287,29 @@ TEST(MoveFingerprintTest, PeersAgreeOnlyOnTheSameFingerprint) {
         if (!c.same) {
             EXPECT_NE(err.find("move data differs from " + loopback(b)), std::string::npos) << err;
         }
+    }
+}
+
+// A full room of four: the peers meet whatever order they start in, and one game whose data
+// differs fails for everyone, each naming it.
+TEST(MoveFingerprintTest, AFullRoomAgreesOnlyWhenEveryFingerprintMatches) {
+    for (const bool oneDiffers : {false, true}) {
+        SCOPED_TRACE(oneDiffers ? "slot 2 differs" : "all the same");
+        const std::vector<int> ports = freePorts(4);
+        testing::internal::CaptureStderr();
+        const auto results =
+            runRoom<int>(ports, {400, 0, 900, 200}, [&](int slot, const std::vector<std::string>& remotes) {
+                const uint64_t fingerprint = oneDiffers && slot == 2 ? 8 : 7;
+                return compare_move_fingerprints(ports[static_cast<size_t>(slot)], remotes, fingerprint) ? 1
+                                                                                                         : 0;
+            });
+        const std::string err = testing::internal::GetCapturedStderr();
+        for (size_t slot = 0; slot < 4; slot++)
+            EXPECT_EQ(results[slot], oneDiffers ? 0 : 1) << "slot " << slot;
+        if (oneDiffers) {
+            EXPECT_NE(err.find("move data differs from " + loopback(ports[2])), std::string::npos) << err;
+        }
+        EXPECT_EQ(err.find("no move data check"), std::string::npos) << err;
     }
 }
 
@@ -254,7 +402,7 @@ TEST(MatchKeyChecksTest, OnlyDatagramsWithTheRoomsTagCount) {
     for (const bool keyed : {false, true}) {
         SCOPED_TRACE(keyed ? "with a key" : "without a key");
         const int port = freePort(), peerPort = freePort();
-        Impostor impostor(peerPort, port, "ECHO");
+        Impostor impostor(peerPort, port, "ECHO3");
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
         const bool reached =
@@ -267,18 +415,18 @@ TEST(MatchKeyChecksTest, OnlyDatagramsWithTheRoomsTagCount) {
         }
     }
     {
-        // A peer that tags its "ECHO" with the room's key as entry 1 for entry 0 is reached.
+        // A peer that tags its "ECHO3" with the room's key as entry 1 for entry 0 is reached.
         const int port = freePort(), peerPort = freePort();
         rollback::DatagramTag tag;
         ASSERT_TRUE(tag.setKey(key.data(), key.size(), rollback::DatagramTag::Use::Check));
-        uint8_t echo[4 + rollback::DatagramTag::Bytes] = {'E', 'C', 'H', 'O'};
-        ASSERT_EQ(tag.sign(echo, 4, sizeof echo, 1, 0), static_cast<int>(sizeof echo));
+        uint8_t echo[5 + rollback::DatagramTag::Bytes] = {'E', 'C', 'H', 'O', '3'};
+        ASSERT_EQ(tag.sign(echo, 5, sizeof echo, 1, 0), static_cast<int>(sizeof echo));
         Impostor peer(peerPort, port, std::string(reinterpret_cast<const char*>(echo), sizeof echo));
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
         EXPECT_TRUE(verify_UDP_hole_punch(port, {"localhost", loopback(peerPort)}, key));
         const std::string out = testing::internal::GetCapturedStdout();
         testing::internal::GetCapturedStderr();
-        EXPECT_EQ(out, "msg: ECHO\nfrom: " + loopback(peerPort) + "\n");
+        EXPECT_EQ(out, "msg: ECHO3\nfrom: " + loopback(peerPort) + "\n");
     }
 }

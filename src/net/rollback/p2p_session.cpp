@@ -202,7 +202,7 @@ GGPOErrorCode P2PSession::idle() {
     const uint32_t t = now();
     for (int i = 0; i < playerCount_; i++)
         if (isRemote(i) && added_[i]) runTimers(peers_[i], t);
-    if (running_) recommendTimeSync(t);
+    if (running_) recommendTimeSync();
     return GGPO_OK;
 }
 
@@ -261,26 +261,39 @@ GGPOErrorCode P2PSession::disconnectPlayer(GGPOPlayerHandle player) {
     return GGPO_OK;
 }
 
-void P2PSession::recommendTimeSync(uint32_t t) {
-    if (t - lastTimeSyncMs_ < TimeSyncIntervalMs) return;
-    // Each side measures its own lead and hears the other's; half the difference cancels a
-    // lopsided route.
+void P2PSession::recommendTimeSync() {
+    // Judged once per window of fresh samples from every running peer, each window on its own, so
+    // that what the game gave up last time is in the figures before anything more is asked.
     float ahead = 0;
+    int judged = 0;
     for (int i = 0; i < playerCount_; i++) {
         const Peer& peer = peers_[i];
         if (!isRemote(i) || peer.phase != Peer::Phase::Running) continue;
         if (peer.advantageCount < MinAdvantageSamples) return;
-        ahead = std::max(ahead, (peer.averageLocalAdvantage() - peer.averageRemoteAdvantage()) / 2);
+        // Each side measures its own lead and hears the other's; half the difference cancels a
+        // lopsided route.
+        ahead += (peer.averageLocalAdvantage() - peer.averageRemoteAdvantage()) / 2;
+        judged++;
     }
-    // Below a frame and a half it is the noise of reading the network once a frame.
-    if (ahead < 1.5f) return;
-    const int frames = static_cast<int>(std::lround(ahead));
-    lastTimeSyncMs_ = t;
+    if (judged == 0) return;
+    // The mean over the peers: in a room of four, being ahead of one peer and behind another is
+    // no reason for this one to wait.
+    ahead /= static_cast<float>(judged);
     for (Peer& peer : peers_)
-        peer.advantageCount = 0; // judge the next time on samples taken after the game slowed down
+        peer.advantageCount = 0;
+    // A lead that comes back after every correction (a loop a little faster than the others', or
+    // a lead under a frame that whole frames cannot split) adds up window by window and is given
+    // up too: the lead then swings around zero instead of staying on this side, and the rollbacks
+    // are shared instead of all landing on the peer ahead.
+    standingLead_ = std::clamp(standingLead_ + StandingLeadGain * ahead, 0.0f,
+                               static_cast<float>(GGPO_MAX_PREDICTION_FRAMES));
+    const float giveUp = ahead + standingLead_;
+    // Giving up a frame for less would leave this peer further behind than it was ahead.
+    if (giveUp < MinFramesToGiveUp) return;
     GGPOEvent event{};
     event.code = GGPO_EVENTCODE_TIMESYNC;
-    event.u.timesync.frames_ahead = std::min(frames, GGPO_MAX_PREDICTION_FRAMES);
+    event.u.timesync.frames_ahead =
+        std::min(static_cast<int>(std::lround(giveUp)), GGPO_MAX_PREDICTION_FRAMES);
     raise(event);
 }
 

@@ -43,7 +43,9 @@ private:
     static constexpr uint32_t InputResendMs = 50;
     static constexpr uint32_t QualityIntervalMs = 200;
     static constexpr uint32_t KeepAliveMs = 200;
-    static constexpr uint32_t TimeSyncIntervalMs = 3000;
+    // Of the lead left after a correction, the share added to what the next one gives up.
+    static constexpr float StandingLeadGain = 0.25f;
+    static constexpr float MinFramesToGiveUp = 0.6f;
     // Datagrams read per call at most, so that a flood cannot hold the frame.
     static constexpr int MaxReadsPerPoll = 256;
     static constexpr int UdpIpHeaderBytes = 28;
@@ -70,7 +72,7 @@ private:
     int desyncInterval_ = 30;
     int disconnectTimeoutMs_ = 0;
     int notifyStartMs_ = 0;
-    uint32_t lastTimeSyncMs_ = 0;
+    float standingLead_ = 0; // frames of lead that keep coming back (see recommendTimeSync)
 
     // Confirmed checksums of our own, newest last.
     static constexpr int ChecksumHistory = 16;
@@ -95,7 +97,7 @@ private:
     void recordConfirmedChecksums();
     void compareChecksum(Peer& peer);
     void dropPlayer(int player, int32_t frame);
-    void recommendTimeSync(uint32_t now);
+    void recommendTimeSync();
 
     // The network (p2p_network.cpp).
     void poll();

@@ -9,10 +9,10 @@
 
 namespace rollback {
 
-// Samples kept for the time sync, one per quality report: the last 1.6 s, so that the average
-// follows a hitch instead of remembering how things stood before it. A recommendation waits for
-// a full window.
-inline constexpr int AdvantageSamples = 8;
+// Samples kept for the time sync, one per quality report: the last 0.8 s, so that the average
+// follows a hitch or a loop running a little fast instead of remembering how things stood before
+// it. A recommendation waits for a full window.
+inline constexpr int AdvantageSamples = 4;
 inline constexpr int MinAdvantageSamples = AdvantageSamples;
 
 class Peer {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -131,6 +132,14 @@ int Socket::receiveFrom(void* buffer, size_t capacity, Address* from) {
     }
     if (from) *from = Address(ntohl(address.sin_addr.s_addr), ntohs(address.sin_port));
     return static_cast<int>(received);
+}
+
+bool Socket::waitReadable(int timeoutMs) {
+    if (fd_ < 0) return false;
+    pollfd entry{fd_, POLLIN, 0};
+    const int ready = ::poll(&entry, 1, timeoutMs < 0 ? 0 : timeoutMs);
+    if (ready < 0 && errno != EINTR) fail("poll");
+    return ready > 0;
 }
 
 Address Socket::localAddress() const {

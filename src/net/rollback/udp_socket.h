@@ -62,6 +62,9 @@ public:
     // Receives one datagram into at most `capacity` bytes (a longer one is cut): its length, or
     // -1 when none is waiting on a non-blocking socket or on an error. `from` gets the sender.
     int receiveFrom(void* buffer, size_t capacity, Address* from);
+    // Waits up to `timeoutMs` for a datagram to read; true when one is waiting. A closed socket
+    // answers false at once.
+    bool waitReadable(int timeoutMs);
     // The address the socket is bound to (port 0 asks the system for a free one).
     Address localAddress() const;
 

@@ -6,6 +6,7 @@
 #include "support/session_harness.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <random>
 #include <string>
 
@@ -158,10 +159,11 @@ TEST(RollbackSession, TimeSyncSlowsThePeerThatIsAhead) {
         for (size_t k = 0; k < peer->events.size(); k++) {
             if (peer->events[k].code != GGPO_EVENTCODE_TIMESYNC) continue;
             const int ahead = peer->events[k].u.timesync.frames_ahead;
-            // Only the peer that is ahead is told to wait, and never much longer than its lead.
-            EXPECT_GE(peer->eventLeads[k], 1) << "peer " << peer->index << " at " << peer->eventTimes[k];
+            // Only a peer that is not behind is told to wait, never much longer than its lead, and
+            // only once the last wait shows in a fresh window of samples (0.8 s).
+            EXPECT_GE(peer->eventLeads[k], 0) << "peer " << peer->index << " at " << peer->eventTimes[k];
             EXPECT_LE(ahead, peer->eventLeads[k] + 1) << "peer " << peer->index;
-            EXPECT_GE(peer->eventTimes[k] - previous, 3000u) << "peer " << peer->index;
+            EXPECT_GE(peer->eventTimes[k] - previous, 800u) << "peer " << peer->index;
             previous = peer->eventTimes[k];
             slowedAfterHitch |= peer->index == 0 && peer->eventTimes[k] > hitch && ahead >= 2;
         }
@@ -169,6 +171,45 @@ TEST(RollbackSession, TimeSyncSlowsThePeerThatIsAhead) {
     EXPECT_TRUE(slowedAfterHitch);
     EXPECT_LE(std::abs(match.peers[0]->frame - match.peers[1]->frame), 2);
     EXPECT_TRUE(match.agreesWithReference());
+}
+
+// Over a match the rollbacks are shared, not left to whichever peer runs ahead: with both loops
+// at 60 frames a second, and with one machine's loop a little fast (61 against 59), which the
+// time sync must keep giving up frames against. The faster loop is the one that gives them up.
+TEST(RollbackSession, TimeSyncSharesTheRollbacksBetweenThePeers) {
+    const struct {
+        int roundTripMs, jitterMs;
+        double loss;
+        double fastRate;
+    } cases[] = {
+        {40, 10, 0.02, 60}, {40, 10, 0.02, 61}, {100, 20, 0.05, 60}, {100, 20, 0.05, 61}, {150, 30, 0.15, 61},
+    };
+    for (const auto& c : cases)
+        for (const uint32_t seed : {3u, 8u}) {
+            SCOPED_TRACE("rtt " + std::to_string(c.roundTripMs) + " fast loop " + std::to_string(c.fastRate) +
+                         " seed " + std::to_string(seed));
+            MatchOptions options;
+            options.seed = seed;
+            options.link.latencyMs = c.roundTripMs / 2;
+            options.link.jitterMs = c.jitterMs;
+            options.link.loss = c.loss;
+            options.frameRates = {c.fastRate, 120 - c.fastRate};
+            Match match(options);
+            ASSERT_TRUE(match.runUntil(3000));
+            const MatchReport report = match.report();
+            std::printf("%s\n", report.peerColumns().c_str());
+            EXPECT_GT(report.rollbackRatio(), 0);
+            EXPECT_LE(report.rollbackRatio(), 1.5);
+            // The peer ahead would also roll back further each time.
+            const auto [fewest, most] =
+                std::minmax(report.peers[0].framesResimulated, report.peers[1].framesResimulated);
+            EXPECT_LE(most, fewest * 3 / 2) << "frames re-simulated";
+            if (c.fastRate > 60) {
+                // About the two frames a second the fast loop gains.
+                EXPECT_GT(match.peers[0]->gaveUp, match.peers[1]->gaveUp + 50);
+            }
+            EXPECT_TRUE(match.agreesWithReference());
+        }
 }
 
 TEST(RollbackSession, APeerThatGoesItsOwnWayRaisesADesyncOnBothSides) {

@@ -1,6 +1,7 @@
 #include "session_harness.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -139,6 +140,7 @@ void TestPeer::advance() {
     if (result != GGPO_OK) return;
     lastDisconnectFlags = static_cast<uint32_t>(flags);
     game->step(inputs);
+    steps++;
     EXPECT_EQ(ggpo_advance_frame(session), GGPO_OK);
 }
 
@@ -182,14 +184,60 @@ bool TestPeer::onEvent(GGPOEvent* event) {
     self.events.push_back(*event);
     self.eventTimes.push_back(0);
     self.eventLeads.push_back(0);
-    if (event->code == GGPO_EVENTCODE_TIMESYNC)
-        self.nextFrameMs += event->u.timesync.frames_ahead * 1000.0 / 60.0;
+    // As the game's loop does: whole frames without a step.
+    if (event->code == GGPO_EVENTCODE_TIMESYNC) {
+        self.nextFrameMs += event->u.timesync.frames_ahead * self.frameMs;
+        self.gaveUp += event->u.timesync.frames_ahead;
+    }
     return true;
 }
 
 int countEvents(const TestPeer& peer, GGPOEventCode code) {
     return static_cast<int>(std::count_if(peer.events.begin(), peer.events.end(),
                                           [&](const GGPOEvent& e) { return e.code == code; }));
+}
+
+double MatchReport::rollbackRatio() const {
+    int most = 0, fewest = INT32_MAX;
+    for (const PeerFigures& peer : peers) {
+        const int rollbacks = static_cast<int>(std::lround(peer.rollbacksPerSecond * seconds));
+        most = std::max(most, rollbacks);
+        fewest = std::min(fewest, rollbacks);
+    }
+    if (most == 0) return 0;
+    return fewest == 0 ? INFINITY : static_cast<double>(most) / fewest;
+}
+
+double MatchReport::stepRateSpread() const {
+    double fastest = 0, slowest = INFINITY;
+    for (const PeerFigures& peer : peers) {
+        fastest = std::max(fastest, peer.stepsPerSecond);
+        slowest = std::min(slowest, peer.stepsPerSecond);
+    }
+    return slowest > 0 ? fastest / slowest - 1 : INFINITY;
+}
+
+std::string MatchReport::peerColumns() const {
+    std::string rollbacks, resimulated, without, played, steps;
+    char text[32];
+    for (size_t i = 0; i < peers.size(); i++) {
+        const char* sep = i == 0 ? "" : "/";
+        std::snprintf(text, sizeof text, "%s%.2f", sep, peers[i].rollbacksPerSecond);
+        rollbacks += text;
+        std::snprintf(text, sizeof text, "%s%d", sep, peers[i].framesResimulated);
+        resimulated += text;
+        std::snprintf(text, sizeof text, "%s%d", sep, peers[i].framesWithoutStep);
+        without += text;
+        std::snprintf(text, sizeof text, "%s%.2f", sep, peers[i].framesPerSecond);
+        played += text;
+        std::snprintf(text, sizeof text, "%s%.1f", sep, peers[i].stepsPerSecond);
+        steps += text;
+    }
+    char row[512];
+    std::snprintf(row, sizeof row, "%s | %s | %s | %s | %s | %.2f | %.2f%%", rollbacks.c_str(),
+                  resimulated.c_str(), without.c_str(), played.c_str(), steps.c_str(), rollbackRatio(),
+                  stepRateSpread() * 100);
+    return row;
 }
 
 std::string MatchReport::row(const std::string& condition) const {
@@ -209,6 +257,8 @@ Match::Match(MatchOptions options_) : options(std::move(options_)), network(opti
     std::mt19937 random(options.seed * 7919u + 1u);
     for (int i = 0; i < options.players; i++) {
         peers.push_back(std::make_unique<TestPeer>(i, options, network));
+        if (static_cast<size_t>(i) < options.frameRates.size())
+            peers.back()->frameMs = 1000.0 / options.frameRates[i];
         peers.back()->nextFrameMs = options.startSpreadMs > 0
                                         ? std::uniform_int_distribution<int>(0, options.startSpreadMs)(random)
                                         : 0;
@@ -234,7 +284,7 @@ void Match::tickNext() {
         next->eventTimes[k] = network.now();
         next->eventLeads[k] = next->frame - slowest;
     }
-    next->nextFrameMs += 1000.0 / 60.0;
+    next->nextFrameMs += next->frameMs;
     for (auto& a : peers)
         for (auto& b : peers)
             if (a->running && b->running && !a->skipInput && !b->skipInput)
@@ -323,6 +373,13 @@ MatchReport Match::report() const {
             r.datagramsDropped += stats.session.datagrams_dropped;
         }
         r.framesStalled = std::max(r.framesStalled, peer->stalls);
+        PeerFigures figures;
+        figures.rollbacksPerSecond = stats.session.rollbacks / r.seconds;
+        figures.framesResimulated = stats.session.rollback_frames;
+        figures.framesWithoutStep = peer->stalls + peer->gaveUp;
+        figures.framesPerSecond = peer->frame / r.seconds;
+        figures.stepsPerSecond = peer->steps / r.seconds;
+        r.peers.push_back(figures);
         r.bytesPerSecondPerPeer += static_cast<double>(network.bytesSent(peer->address));
     }
     r.rollbacksPerSecond = rollbacks / r.seconds / static_cast<double>(peers.size());

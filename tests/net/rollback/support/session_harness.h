@@ -69,6 +69,9 @@ struct MatchOptions {
     LinkConditions link;
     int frameDelay = 0;
     int startSpreadMs = 100; // peers start their loops up to this much apart
+    // Each peer's loop rate in frames a second (60 when not given): games whose frame pacing
+    // differs a little, as real machines' do.
+    std::vector<double> frameRates;
     int disconnectTimeoutMs = 3000;
     int notifyStartMs = 1000;
     uint32_t predictionMask = 0xFFFFFFFFu;
@@ -105,6 +108,9 @@ public:
     const MatchOptions& options;
     int32_t frame = 0; // frames played (the session's current frame)
     int stalls = 0;    // frames the session refused to advance after running
+    int steps = 0;     // game steps, those a rollback re-simulates included
+    int gaveUp = 0;    // frames given up to the time sync
+    double frameMs = 1000.0 / 60.0; // the loop's period
     bool running = false;
     int liveBuffers = 0;
     int freedBuffers = 0;
@@ -128,8 +134,24 @@ private:
     static bool onEvent(GGPOEvent* event);
 };
 
+// What one peer did over a run.
+struct PeerFigures {
+    double rollbacksPerSecond = 0;
+    int framesResimulated = 0;
+    int framesWithoutStep = 0;  // refused by the session or given up to the time sync
+    double framesPerSecond = 0; // frames played, each once
+    double stepsPerSecond = 0;  // game steps, re-simulated ones included
+};
+
 // What a run measured, over all peers.
 struct MatchReport {
+    std::vector<PeerFigures> peers;
+    // Most against fewest of the peers' rollbacks (0 when none rolled back), and the peers'
+    // fastest step rate (re-simulated steps included) against their slowest, less one.
+    double rollbackRatio() const;
+    double stepRateSpread() const;
+    // The per-peer figures as "a / b / ..." columns.
+    std::string peerColumns() const;
     double seconds = 0;
     double rollbacksPerSecond = 0; // per peer
     int longestRollback = 0;
