@@ -221,6 +221,8 @@ void P2PSession::send(Peer& peer, const Message& message) {
     peer.lastSendMs = t;
     if (transport_.send_to(transport_.context, buffer, length, peer.ip, peer.port) == length)
         peer.bytesSent += static_cast<uint64_t>(length + UdpIpHeaderBytes);
+    else
+        datagramsUnsent_++;
 }
 
 void P2PSession::sendSyncRequest(Peer& peer) {

@@ -96,6 +96,7 @@ GGPOSessionCallbacks TestPeer::callbacks() {
     cb.free_buffer = freeBuffer;
     cb.advance_frame = advanceFrame;
     cb.on_event = onEvent;
+    cb.log_game_state = logState;
     return cb;
 }
 
@@ -184,6 +185,11 @@ bool TestPeer::onEvent(GGPOEvent* event) {
     self.eventLeads.push_back(0);
     if (event->code == GGPO_EVENTCODE_TIMESYNC)
         self.nextFrameMs += event->u.timesync.frames_ahead * 1000.0 / 60.0;
+    return true;
+}
+
+bool TestPeer::logState(char* name, unsigned char* buffer, int length) {
+    current->logged.emplace_back(name, std::vector<uint8_t>(buffer, buffer + length));
     return true;
 }
 
