@@ -14,7 +14,7 @@ constexpr float LineHeight = 28;
 constexpr float PanelWidth = 380;
 constexpr float PanelTop = 132; // below the bars, the tokens and the team lines
 
-const sf::Color Back(0, 0, 0, 180);
+const sf::Color Back(0, 0, 0, 215); // readable over a bright stage
 const sf::Color Text(230, 230, 230);
 const sf::Color Warning(255, 70, 70);
 
