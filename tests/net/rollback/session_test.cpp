@@ -258,10 +258,21 @@ TEST(RollbackSession, ALateInputIsOneRollbackAsLongAsThePeerPlayedOnGuessing) {
 
 // Once everything in flight has arrived, what one side counts as sent to the other is what the
 // network carried from it, and what the other counts as received, headers included.
+// With a match key, the tag and the count travel too and are counted on both sides.
 TEST(RollbackSession, BytesAreCountedEachWayWithTheirHeaders) {
-    for (const LinkConditions& link : {LinkConditions{}, LinkConditions{40, 10, 0, 0, 0.1}}) {
+    struct Case {
+        const char* name;
+        LinkConditions link;
+        bool keyed;
+    };
+    const Case cases[] = {{"clean", {}, false},
+                          {"latency 40, jitter, reordering", {40, 10, 0, 0, 0.1}, false},
+                          {"keyed", {20, 0, 0, 0, 0}, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         MatchOptions options;
-        options.link = link;
+        options.link = c.link;
+        if (c.keyed) options.matchKey.assign(32, 0x5A);
         Match match(options);
         // Peer 0's first handshake went out before peer 1 was on the network.
         const auto lost = static_cast<long long>(match.network.bytesSent(match.peers[0]->address));
@@ -274,9 +285,9 @@ TEST(RollbackSession, BytesAreCountedEachWayWithTheirHeaders) {
         TestPeer::current = match.peers[0].get();
         ASSERT_EQ(ggpo_get_network_stats(match.peers[0]->session, 2, &sender), GGPO_OK);
         const auto carried = static_cast<long long>(match.network.bytesSent(match.peers[0]->address));
-        EXPECT_GT(carried, 300 * 28) << "latency " << link.latencyMs;
-        EXPECT_EQ(sender.network.bytes_sent, carried) << "latency " << link.latencyMs;
-        EXPECT_EQ(receiver.network.bytes_received, carried - lost) << "latency " << link.latencyMs;
+        EXPECT_GT(carried, 300 * 28);
+        EXPECT_EQ(sender.network.bytes_sent, carried);
+        EXPECT_EQ(receiver.network.bytes_received, carried - lost);
     }
 }
 
