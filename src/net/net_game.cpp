@@ -4,6 +4,7 @@
 #include "fight/replay_recorder.h"
 #include "input/input_interpreter.h"
 #include "input/seat_input.h"
+#include "net/desync_dump.h"
 #include "net/input_delay.h"
 #include "net/net_conditions.h"
 #include "net/net_tools.h"
@@ -17,6 +18,7 @@
 #include <SFML/System/Clock.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -30,6 +32,7 @@ GGPOPlayerHandle NetGame::handle[4] = {GGPO_INVALID_HANDLE, GGPO_INVALID_HANDLE,
                                        GGPO_INVALID_HANDLE};
 Game NetGame::game;
 PeerWatch NetGame::watch;
+std::filesystem::path NetGame::desyncFolder = "save/desync";
 
 namespace {
 constexpr int InputSize = 4;
@@ -75,6 +78,14 @@ bool fail(std::string why) {
 }
 // Confirmed frames only reach the file: see close.
 ReplayRecorder recorder;
+
+ConnectionMeter meter;
+// The input words of the latest frames by frame number, for a desync record: the session reports
+// a desync some frames after the frame it found, and a rollback rewrites the frames it replays.
+constexpr int64_t InputRingFrames = 256;
+std::array<std::array<uint32_t, 4>, InputRingFrames> inputRing{};
+GGPOEvent lastDesync{};
+std::filesystem::path desyncWritten;
 
 int slotOf(GGPOPlayerHandle player) {
     for (int i = 0; i < 4; i++)
@@ -135,7 +146,7 @@ bool NetGame::start(Lobby::Room room) {
     callbacks.begin_game = beginGame;
     callbacks.save_game_state = saveGameState;
     callbacks.load_game_state = loadGameState;
-    callbacks.log_game_state = nullptr;
+    callbacks.log_game_state = logGameState;
     callbacks.free_buffer = freeBuffer;
     callbacks.advance_frame = advanceFrame;
     callbacks.on_event = onEvent;
@@ -202,6 +213,10 @@ bool NetGame::start(Lobby::Room room) {
     watch.reset();
     leaving = false;
     noticed = false;
+    meter.reset();
+    inputRing = {};
+    lastDesync = GGPOEvent{};
+    desyncWritten.clear();
     sinceStart.restart();
     recorder.start(game, Replay::Online);
     return true;
@@ -242,7 +257,23 @@ void NetGame::step(bool withInput) {
         if (result == GGPO_OK) keepers[i].taken();
     }
     // While the peers are still synchronising, or too far behind, the match waits.
+    if (running) meter.frame(result == GGPO_OK);
     if (result == GGPO_OK) advanceFrame(0);
+}
+
+ConnectionFigures NetGame::figures() {
+    std::array<GGPONetworkStats, 4> peers{};
+    size_t count = 0;
+    for (int i = 0; i < game.playerCount && ggpo != nullptr && running; i++)
+        if (game.players[i].seat < 0 && ggpo_get_network_stats(ggpo, handle[i], &peers[count]) == GGPO_OK)
+            count++;
+    if (count == 0) return ConnectionFigures{};
+    return meter.update(std::span(peers.data(), count), inputDelay(),
+                        static_cast<uint32_t>(sinceStart.getElapsedTime().asMilliseconds()));
+}
+
+const std::filesystem::path& NetGame::desyncRecord() {
+    return desyncWritten;
 }
 
 void NetGame::idle() {
@@ -319,6 +350,7 @@ bool NetGame::advanceFrame(int) {
         // Only a peer's real input has the bit: it is never guessed.
         if ((words[i] & LeaveBit) != 0 && game.players[i].seat < 0) watch.left(i);
         game.players[i].input = Button::Flag::fromWord(words[i] & ~LeaveBit);
+        inputRing[static_cast<size_t>(frameCount % InputRingFrames)][static_cast<size_t>(i)] = words[i];
     }
     recorder.advance(game, frameCount);
     g::audio.endFrame();
@@ -363,6 +395,31 @@ void NetGame::freeBuffer(void* buffer) {
     delete static_cast<Snapshot*>(buffer);
 }
 
+bool NetGame::logGameState(char*, unsigned char* buffer, int length) {
+    if (buffer == nullptr || length != static_cast<int>(sizeof(Snapshot))) return false;
+    Snapshot snapshot;
+    std::memcpy(static_cast<void*>(&snapshot), buffer, sizeof snapshot);
+    DesyncDump::Record record;
+    record.frame = snapshot.frame;
+    record.checksum = digest(snapshot.match);
+    if (lastDesync.code == GGPO_EVENTCODE_DESYNC && lastDesync.u.desync.frame == snapshot.frame) {
+        record.remoteChecksum = lastDesync.u.desync.remote_checksum;
+        record.remotePlayer = lastDesync.u.desync.player;
+    }
+    record.playerCount = game.playerCount;
+    record.match = snapshot.match;
+    record.snapshot.assign(buffer, buffer + length);
+    // Only frames the ring still holds.
+    const int64_t from =
+        std::max<int64_t>({0, snapshot.frame - DesyncDump::InputFrames, frameCount - InputRingFrames + 1});
+    for (int64_t f = from; f < snapshot.frame && f < frameCount; f++)
+        record.inputs.push_back(inputRing[static_cast<size_t>(f % InputRingFrames)]);
+    desyncWritten = DesyncDump::write(desyncFolder, record);
+    if (!desyncWritten.empty())
+        std::cerr << "Online: the desync is recorded in " << desyncWritten.string() << "\n";
+    return !desyncWritten.empty();
+}
+
 int NetGame::framesToGiveUp() {
     return giveUp;
 }
@@ -402,6 +459,7 @@ bool NetGame::onEvent(GGPOEvent* event) {
         break;
     case GGPO_EVENTCODE_DESYNC:
         desynced = true;
+        lastDesync = *event; // the session logs the frame right after its event
         watch.desync(event->u.desync.frame);
         std::cerr << "GGPO: The peers' matches differ at frame " << event->u.desync.frame
                   << "; ending the match\n";

@@ -6,12 +6,14 @@
 // static state, shared by every online match of the run.
 
 #include "fight/game_state.h"
+#include "net/connection_meter.h"
 #include "net/lobby.h"
 #include "net/peer_watch.h"
 #include "net/rollback/rollback.h"
 #include "platform/math.h"
 
 #include <cstdint>
+#include <filesystem>
 
 class NetGame {
 public:
@@ -52,6 +54,15 @@ public:
     static bool loadGameState(unsigned char* buffer, int length);
     static void freeBuffer(void* buffer);
     static bool onEvent(GGPOEvent* event);
+    // Writes the state the session kept of the first differing frame, with the inputs before it,
+    // into desyncFolder.
+    static bool logGameState(char* name, unsigned char* buffer, int length);
+
+    // The connection as the match screen shows it; zeros before the match runs.
+    static ConnectionFigures figures();
+    // Where desync records go, and the last one written in this match (empty: none).
+    static std::filesystem::path desyncFolder;
+    static const std::filesystem::path& desyncRecord();
 
     // The session record of room slot `slot`; false for a remote text that is not an address.
     static bool makePlayer(const Lobby::Room& room, int slot, GGPOPlayer& player);

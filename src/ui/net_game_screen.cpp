@@ -4,6 +4,7 @@
 #include "net/net_game.h"
 #include "services/render_instance.h"
 #include "services/save.h"
+#include "ui/connection_overlay.h"
 #include "ui/frame_loop.h"
 #include "ui/lobby_browser.h"
 #include "ui/hint_bar.h"
@@ -65,7 +66,10 @@ std::string NetGameScreen::run(Lobby::Room room) {
     showChecking();
     if (!NetGame::prepare(room)) return NetGame::failure();
     std::optional<PauseOverlay> menu;
+    OverlayCanvas canvas;
+    bool details = false;
     const bool open = FrameLoop::run([&] {
+        if (g::input.pressed(ControllerSlot::Keyboard, sf::Keyboard::F1)) details = !details;
         // The match never pauses online: the menu only takes this player's buttons off the fighter.
         if (menu) {
             const PauseOverlay::Choice choice = menu->update(1);
@@ -84,7 +88,10 @@ std::string NetGameScreen::run(Lobby::Room room) {
         // Once a peer is gone or the matches differ, the match stands still under the notice.
         if (!NetGame::watch.over()) NetGame::step(!menu);
         NetGame::game.draw();
-        const std::string notice = NetGame::watch.notice();
+        if (const sf::Font* font = g::save.getFont("Anton-Regular"); font && NetGame::synchronised())
+            ConnectionOverlay::draw(g::video, canvas, *font, NetGame::figures(), details);
+        std::string notice = NetGame::watch.notice();
+        if (!notice.empty() && !NetGame::desyncRecord().empty()) notice += " (details in save/desync)";
         drawNotice(!notice.empty() || NetGame::synchronised() ? notice : "Waiting for the other players\u2026");
         if (NetGame::game.state.matchOver && !menu)
             drawHintBar(g::video, HintBar::keyOf(0, Button::B) + " rematch   " +

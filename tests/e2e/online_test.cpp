@@ -69,6 +69,20 @@ std::string barsAndTokens(const sf::Image& image) {
     return seen;
 }
 
+bool titleYellow(sf::Color c) {
+    return c.r > 220 && c.g > 180 && c.g < 235 && c.b < 120;
+}
+bool lightText(sf::Color c) {
+    return c.r > 180 && c.g > 180 && c.b > 180;
+}
+int count(const sf::Image& image, sf::IntRect area, bool (*is)(sf::Color)) {
+    int n = 0;
+    for (int y = area.top; y < area.top + area.height; y++)
+        for (int x = area.left; x < area.left + area.width; x++)
+            n += is(image.getPixel(static_cast<unsigned>(x), static_cast<unsigned>(y)));
+    return n;
+}
+
 // Both bars full along their middle line in a 1280-pixel window: 560 pixels each.
 constexpr int FullBars = 2 * 560;
 
@@ -207,6 +221,14 @@ TEST_P(OnlineMatchTest, TwoGamesPlayEachOtherAndShowTheSameMatch) {
                   hurt(b.screenshot(shots / (tag + "_progress_b.png")));
     }
     ASSERT_TRUE(hit) << "no damage on both screens in time";
+    // The connection line sits in the bottom-left corner of both; F1 opens A's panel of figures,
+    // whose title is yellow.
+    a.tap("F1");
+    std::this_thread::sleep_for(700ms);
+    const sf::Image panel = a.screenshot(shots / (tag + "_connection_f1.png"));
+    EXPECT_GT(count(panel, {40, 140, 200, 24}, titleYellow), 30) << "no connection panel after F1";
+    for (const GameWindow* game : {&a, &b})
+        EXPECT_GT(count(game->screenshot(), {16, 648, 300, 20}, lightText), 100) << "no connection line";
     // Hands off: once the last hit has played out, both peers show the same bars and tokens. The
     // two windows are grabbed one after the other, so a caption may come or go in between: look
     // again until a pair agrees. Matches that went apart never agree again.

@@ -56,6 +56,8 @@ void P2PSession::poll() {
 }
 
 void P2PSession::receive(const uint8_t* data, int length, uint32_t ip, uint16_t port) {
+    // Counted as it came over the wire, tag and count included, like what is sent.
+    const int wireLength = length;
     Peer* peer = nullptr;
     for (int i = 0; i < playerCount_; i++)
         if (isRemote(i) && added_[i] && peers_[i].ip == ip && peers_[i].port == port) peer = &peers_[i];
@@ -92,7 +94,7 @@ void P2PSession::receive(const uint8_t* data, int length, uint32_t ip, uint16_t 
     }
     if (tag_.active()) markCounter(*peer, counter);
     peer->remoteMagic = message.magic;
-    peer->bytesReceived += static_cast<uint64_t>(length + UdpIpHeaderBytes);
+    peer->bytesReceived += static_cast<uint64_t>(wireLength + UdpIpHeaderBytes);
     peer->lastReceivedMs = now();
     if (!peer->heardFrom) {
         peer->heardFrom = true;
@@ -221,6 +223,8 @@ void P2PSession::send(Peer& peer, const Message& message) {
     peer.lastSendMs = t;
     if (transport_.send_to(transport_.context, buffer, length, peer.ip, peer.port) == length)
         peer.bytesSent += static_cast<uint64_t>(length + UdpIpHeaderBytes);
+    else
+        datagramsUnsent_++;
 }
 
 void P2PSession::sendSyncRequest(Peer& peer) {

@@ -216,8 +216,14 @@ void P2PSession::recordConfirmedChecksums() {
         if (!saved_.has(f)) continue;
         std::copy(checksumFrames_ + 1, checksumFrames_ + ChecksumHistory, checksumFrames_);
         std::copy(checksums_ + 1, checksums_ + ChecksumHistory, checksums_);
+        std::rotate(checksumStates_, checksumStates_ + 1, checksumStates_ + ChecksumHistory);
         checksumFrames_[ChecksumHistory - 1] = f;
         checksums_[ChecksumHistory - 1] = saved_.checksum(f);
+        std::vector<unsigned char>& kept = checksumStates_[ChecksumHistory - 1];
+        kept.clear();
+        int length = 0;
+        const unsigned char* block = saved_.block(f, &length);
+        if (callbacks_.log_game_state && block && length > 0) kept.assign(block, block + length);
     }
     for (int i = 0; i < playerCount_; i++)
         if (isRemote(i) && peers_[i].connected()) compareChecksum(peers_[i]);
@@ -237,9 +243,21 @@ void P2PSession::compareChecksum(Peer& peer) {
             event.u.desync.local_checksum = checksums_[k];
             event.u.desync.remote_checksum = peer.remoteChecksum;
             raise(event);
+            logDesync(k, f);
         }
         return;
     }
+}
+
+void P2PSession::logDesync(int slot, int32_t frame) {
+    std::vector<unsigned char>& kept = checksumStates_[slot];
+    if (!callbacks_.log_game_state || kept.empty() || desyncLogged_) return;
+    desyncLogged_ = true;
+    char name[32];
+    std::snprintf(name, sizeof name, "desync-%d", static_cast<int>(frame));
+    // A copy: the game may not keep or change the session's own.
+    std::vector<unsigned char> block = kept;
+    callbacks_.log_game_state(name, block.data(), static_cast<int>(block.size()));
 }
 
 void P2PSession::dropPlayer(int player, int32_t frame) {
@@ -310,6 +328,8 @@ GGPOErrorCode P2PSession::getNetworkStats(GGPOPlayerHandle player, GGPONetworkSt
     stats->network.bytes_per_second_sent = peer.bytesPerSecondSent;
     stats->network.bytes_per_second_received = peer.bytesPerSecondReceived;
     stats->network.kbps_sent = peer.bytesPerSecondSent * 8 / 1000;
+    stats->network.bytes_sent = static_cast<long long>(peer.bytesSent);
+    stats->network.bytes_received = static_cast<long long>(peer.bytesReceived);
     stats->timesync.local_frames_behind = -static_cast<int>(std::lround(peer.averageLocalAdvantage()));
     stats->timesync.remote_frames_behind = -static_cast<int>(std::lround(peer.averageRemoteAdvantage()));
     stats->session.rollbacks = rollbacks_;
@@ -317,6 +337,7 @@ GGPOErrorCode P2PSession::getNetworkStats(GGPOPlayerHandle player, GGPONetworkSt
     stats->session.longest_rollback = longestRollback_;
     stats->session.datagrams_dropped = datagramsDropped_;
     stats->session.datagrams_forged = datagramsForged_;
+    stats->session.datagrams_unsent = datagramsUnsent_;
     return GGPO_OK;
 }
 

@@ -12,6 +12,7 @@
 #include "session.h"
 
 #include <string>
+#include <vector>
 
 namespace rollback {
 
@@ -79,6 +80,10 @@ private:
     int32_t checksumFrames_[ChecksumHistory];
     int32_t checksums_[ChecksumHistory] = {};
     int32_t nextChecksumFrame_ = 0;
+    // Copies of the states behind those checksums, for the game's desync log: the saved states
+    // themselves are reused long before a peer's checksum for them arrives.
+    std::vector<unsigned char> checksumStates_[ChecksumHistory];
+    bool desyncLogged_ = false; // the first differing frame tells the cause; later ones follow from it
 
     // Figures for the statistics.
     int rollbacks_ = 0;
@@ -86,6 +91,7 @@ private:
     int longestRollback_ = 0;
     int datagramsDropped_ = 0;
     int datagramsForged_ = 0;
+    int datagramsUnsent_ = 0;
 
     bool isRemote(int player) const { return player >= 0 && player < playerCount_ && player != localPlayer_; }
     uint32_t now() { return transport_.now_ms(transport_.context); }
@@ -96,6 +102,7 @@ private:
     void rollBackIfNeeded();
     void recordConfirmedChecksums();
     void compareChecksum(Peer& peer);
+    void logDesync(int slot, int32_t frame);
     void dropPlayer(int player, int32_t frame);
     void recommendTimeSync();
 

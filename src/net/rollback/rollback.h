@@ -150,6 +150,9 @@ typedef struct GGPOSessionCallbacks {
      * no-op). The block is released through free_buffer. */
     bool (*save_game_state)(unsigned char** buffer, int* len, int* checksum, int frame);
     bool (*load_game_state)(unsigned char* buffer, int len);
+    /* Called when peers' checksums differ, after the desync event, with a copy of the block this
+     * peer saved for the differing frame and a name for it ("desync-<frame>"), so that the game
+     * can keep what it needs to find the cause. The block is the session's: read it, keep none. */
     bool (*log_game_state)(char* filename, unsigned char* buffer, int len);
     void (*free_buffer)(void* buffer);
     /* Re-simulates one frame during a rollback: synchronize input, step, ggpo_advance_frame. */
@@ -166,6 +169,8 @@ typedef struct GGPONetworkStats {
         int kbps_sent;      /* kilobits per second sent to the peer, headers included */
         int bytes_per_second_sent;
         int bytes_per_second_received;
+        long long bytes_sent;     /* since the session started, headers included */
+        long long bytes_received; /* the same, of the datagrams the session read */
     } network;
     struct {
         int local_frames_behind;  /* how far the local side is behind the peer (negative: ahead) */
@@ -179,6 +184,7 @@ typedef struct GGPONetworkStats {
         /* Datagrams from a peer's address whose tag did not match the match key, dropped
          * unread (always 0 without a key). */
         int datagrams_forged;
+        int datagrams_unsent; /* datagrams the transport would not take */
     } session;
 } GGPONetworkStats;
 

@@ -27,6 +27,13 @@ bool SavedStates::load(int32_t frame) {
     return true;
 }
 
+const unsigned char* SavedStates::block(int32_t frame, int* length) const {
+    if (!has(frame)) return nullptr;
+    const Slot& s = slot(frame);
+    if (length) *length = s.length;
+    return s.buffer;
+}
+
 void SavedStates::clear() {
     for (Slot& s : slots_)
         release(s);

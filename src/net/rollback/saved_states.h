@@ -24,6 +24,8 @@ public:
     bool load(int32_t frame);
     bool has(int32_t frame) const { return frame >= 0 && slot(frame).frame == frame; }
     int32_t checksum(int32_t frame) const { return slot(frame).checksum; }
+    // The block saved for `frame` and its length; null when it is not kept.
+    const unsigned char* block(int32_t frame, int* length) const;
     void clear();
 
 private:

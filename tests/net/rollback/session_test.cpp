@@ -236,6 +236,154 @@ TEST(RollbackSession, APeerThatGoesItsOwnWayRaisesADesyncOnBothSides) {
         EXPECT_EQ(countEvents(*peer, GGPO_EVENTCODE_DESYNC), 0);
 }
 
+// The first differing frame is handed to the game's log once per session, as the state this
+// peer saved for it, although every later checksum differs too.
+TEST(RollbackSession, EachPeerLogsTheStateOfTheFirstDifferingFrameOnce) {
+    MatchOptions options;
+    options.makeGame = [](int peer) {
+        auto game = std::make_unique<TestGame>(2);
+        if (peer == 1) game->corruptAtFrame = 400;
+        return game;
+    };
+    Match match(options);
+    ASSERT_TRUE(match.runUntil(700));
+    for (auto& peer : match.peers) {
+        const GGPOEvent* desync = firstEvent(*peer, GGPO_EVENTCODE_DESYNC);
+        ASSERT_NE(desync, nullptr) << "peer " << peer->index;
+        EXPECT_GT(countEvents(*peer, GGPO_EVENTCODE_DESYNC), 1) << "peer " << peer->index;
+        ASSERT_EQ(peer->logged.size(), 1u) << "peer " << peer->index;
+        const auto& [name, block] = peer->logged[0];
+        EXPECT_EQ(name, "desync-" + std::to_string(desync->u.desync.frame));
+        ASSERT_EQ(block.size(), sizeof(TestGame::State));
+        TestGame logged(2);
+        logged.loadFrom(block.data());
+        EXPECT_EQ(logged.state.frame, desync->u.desync.frame) << "peer " << peer->index;
+        EXPECT_EQ(logged.checksum(), desync->u.desync.local_checksum) << "peer " << peer->index;
+    }
+    EXPECT_TRUE(match.closeCleanly());
+}
+
+// Peer 1 is cut off and changes its held direction on the next frame it plays: peer 0 plays on
+// guessing the old direction until its prediction window is full, and when the input arrives it
+// rolls back once, from that frame to where it stood.
+TEST(RollbackSession, ALateInputIsOneRollbackAsLongAsThePeerPlayedOnGuessing) {
+    MatchOptions options;
+    options.startSpreadMs = 0;
+    int32_t changeAt = INT32_MAX;
+    options.script = [&changeAt](int peer, int32_t frame) {
+        return peer == 1 && frame >= changeAt ? 1u : 0u;
+    };
+    Match match(options);
+    ASSERT_TRUE(match.runUntil(90));
+    TestPeer& guesser = *match.peers[0];
+    GGPONetworkStats stats{};
+    TestPeer::current = &guesser;
+    ASSERT_EQ(ggpo_get_network_stats(guesser.session, 2, &stats), GGPO_OK);
+    EXPECT_EQ(stats.session.rollbacks, 0);
+    match.network.setSilent(match.peers[1]->address, true);
+    changeAt = match.peers[1]->frame;
+    match.runFor(500);
+    const int32_t stoodAt = guesser.frame;
+    ASSERT_GT(stoodAt, changeAt);
+    ASSERT_GT(match.peers[1]->frame, changeAt) << "peer 1 never played the changed input";
+    match.network.setSilent(match.peers[1]->address, false);
+    ASSERT_TRUE(match.runUntil(stoodAt + 60));
+    TestPeer::current = &guesser;
+    ASSERT_EQ(ggpo_get_network_stats(guesser.session, 2, &stats), GGPO_OK);
+    EXPECT_EQ(stats.session.rollbacks, 1);
+    EXPECT_EQ(stats.session.longest_rollback, stoodAt - changeAt);
+    EXPECT_EQ(stats.session.rollback_frames, stoodAt - changeAt);
+    EXPECT_TRUE(match.agreesWithReference());
+    EXPECT_TRUE(match.closeCleanly());
+}
+
+// Once everything in flight has arrived, what one side counts as sent to the other is what the
+// network carried from it, and what the other counts as received, headers included.
+// With a match key, the tag and the count travel too and are counted on both sides.
+TEST(RollbackSession, BytesAreCountedEachWayWithTheirHeaders) {
+    struct Case {
+        const char* name;
+        LinkConditions link;
+        bool keyed;
+    };
+    const Case cases[] = {{"clean", {}, false},
+                          {"latency 40, jitter, reordering", {40, 10, 0, 0, 0.1}, false},
+                          {"keyed", {20, 0, 0, 0, 0}, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MatchOptions options;
+        options.link = c.link;
+        if (c.keyed) options.matchKey.assign(32, 0x5A);
+        Match match(options);
+        // Peer 0's first handshake went out before peer 1 was on the network.
+        const auto lost = static_cast<long long>(match.network.bytesSent(match.peers[0]->address));
+        ASSERT_TRUE(match.runUntil(300));
+        match.network.advanceTo(match.network.now() + 200);
+        GGPONetworkStats sender{}, receiver{};
+        TestPeer::current = match.peers[1].get();
+        ASSERT_EQ(ggpo_idle(match.peers[1]->session, 0), GGPO_OK);
+        ASSERT_EQ(ggpo_get_network_stats(match.peers[1]->session, 1, &receiver), GGPO_OK);
+        TestPeer::current = match.peers[0].get();
+        ASSERT_EQ(ggpo_get_network_stats(match.peers[0]->session, 2, &sender), GGPO_OK);
+        const auto carried = static_cast<long long>(match.network.bytesSent(match.peers[0]->address));
+        EXPECT_GT(carried, 300 * 28);
+        EXPECT_EQ(sender.network.bytes_sent, carried);
+        EXPECT_EQ(receiver.network.bytes_received, carried - lost);
+    }
+}
+
+// A transport that refuses to send while told to, and counts what it refused.
+struct RefusingTransport {
+    GGPOTransport inner{};
+    bool refusing = false;
+    int refused = 0;
+
+    static int send(void* context, const void* data, int length, unsigned ip, unsigned short port) {
+        auto* self = static_cast<RefusingTransport*>(context);
+        if (self->refusing) {
+            self->refused++;
+            return -1;
+        }
+        return self->inner.send_to(self->inner.context, data, length, ip, port);
+    }
+    static int receive(void* context, void* buffer, int capacity, unsigned* ip, unsigned short* port) {
+        auto* self = static_cast<RefusingTransport*>(context);
+        return self->inner.receive_from(self->inner.context, buffer, capacity, ip, port);
+    }
+    static unsigned now(void* context) {
+        auto* self = static_cast<RefusingTransport*>(context);
+        return self->inner.now_ms(self->inner.context);
+    }
+    static void close(void* context) {
+        auto* self = static_cast<RefusingTransport*>(context);
+        if (self->inner.close) self->inner.close(self->inner.context);
+    }
+};
+
+TEST(RollbackSession, DatagramsTheTransportRefusedAreCountedAndTheMatchRecovers) {
+    MatchOptions options;
+    options.link.latencyMs = 20;
+    RefusingTransport wrapper; // outlives the sessions, which close it
+    Match match(options);
+    ASSERT_TRUE(match.runUntil(100));
+    TestPeer::current = match.peers[0].get();
+    ASSERT_EQ(ggpo_get_transport(match.peers[0]->session, &wrapper.inner), GGPO_OK);
+    const GGPOTransport installed{&wrapper, RefusingTransport::send, RefusingTransport::receive,
+                                  RefusingTransport::now, RefusingTransport::close};
+    ASSERT_EQ(ggpo_set_transport(match.peers[0]->session, &installed), GGPO_OK);
+    wrapper.refusing = true;
+    match.runFor(400);
+    wrapper.refusing = false;
+    ASSERT_TRUE(match.runUntil(400));
+    GGPONetworkStats stats{};
+    TestPeer::current = match.peers[0].get();
+    ASSERT_EQ(ggpo_get_network_stats(match.peers[0]->session, 2, &stats), GGPO_OK);
+    EXPECT_GT(wrapper.refused, 5);
+    EXPECT_EQ(stats.session.datagrams_unsent, wrapper.refused);
+    EXPECT_TRUE(match.agreesWithReference());
+    EXPECT_TRUE(match.closeCleanly());
+}
+
 // Inputs like the game's: directions held, button bits set for the one frame of a press.
 uint32_t pressesAndHeldDirections(int peer, int32_t frame) {
     const uint32_t direction = static_cast<uint32_t>((frame / 20 + peer) % 5);

@@ -97,6 +97,7 @@ GGPOSessionCallbacks TestPeer::callbacks() {
     cb.free_buffer = freeBuffer;
     cb.advance_frame = advanceFrame;
     cb.on_event = onEvent;
+    cb.log_game_state = logState;
     return cb;
 }
 
@@ -189,6 +190,11 @@ bool TestPeer::onEvent(GGPOEvent* event) {
         self.nextFrameMs += event->u.timesync.frames_ahead * self.frameMs;
         self.gaveUp += event->u.timesync.frames_ahead;
     }
+    return true;
+}
+
+bool TestPeer::logState(char* name, unsigned char* buffer, int length) {
+    current->logged.emplace_back(name, std::vector<uint8_t>(buffer, buffer + length));
     return true;
 }
 

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace rollback_test {
@@ -117,6 +118,8 @@ public:
     std::vector<int32_t> checksumAt; // last checksum saved for each frame
     std::vector<uint32_t> inputAt;   // the local input used at each session frame
     std::vector<GGPOEvent> events;
+    // What the session handed the state-logging callback: the name and the block.
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> logged;
     std::vector<uint32_t> eventTimes;
     std::vector<int32_t> eventLeads; // frames ahead of the slowest other peer when raised
     double nextFrameMs = 0;
@@ -132,6 +135,7 @@ private:
     static void freeBuffer(void* buffer);
     static bool advanceFrame(int);
     static bool onEvent(GGPOEvent* event);
+    static bool logState(char* name, unsigned char* buffer, int length);
 };
 
 // What one peer did over a run.
