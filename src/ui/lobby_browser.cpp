@@ -3,6 +3,7 @@
 // the game's font.
 #include "ui/lobby_browser.h"
 #include "ui/frame_loop.h"
+#include "ui/menu_draw.h"
 
 #include "input/input_interpreter.h"
 #include "services/render_instance.h"
@@ -12,12 +13,16 @@
 #include <SFML/Window/Keyboard.hpp>
 #include <imgui.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace {
 constexpr int PollInterval = 150;
+constexpr float PortraitWidth = 96;
+constexpr float PortraitHeight = 120;
 // The same in time: a window whose frames come slowly (a busy machine) must not poll more rarely,
 // or the other peers' checks give up before this one notices the room is full.
 constexpr float PollSeconds = 2.5f;
@@ -261,21 +266,63 @@ void Lobby::Browser::roomView() {
         sincePoll_.restart();
         send(Step::Status, statusRequest(room.code));
     }
-    if (ImGui::BeginTable("Players", 2)) {
-        ImGui::TableSetupColumn("Remote");
-        ImGui::TableSetupColumn("Config");
+    if (ImGui::BeginTable("Players", 3)) {
+        ImGui::TableSetupColumn("Player", ImGuiTableColumnFlags_WidthFixed, PortraitWidth);
+        ImGui::TableSetupColumn("Fighter");
+        ImGui::TableSetupColumn("Address");
         ImGui::TableHeadersRow();
-        for (const Lobby::PlayerData& slot : room.player_data) {
+        const size_t seats = static_cast<size_t>(std::clamp(room.player_max, 0, static_cast<int>(room.player_data.size())));
+        for (size_t i = 0; i < seats; i++) {
+            const Lobby::PlayerData& slot = room.player_data[i];
             ImGui::TableNextRow();
             ImGui::TableSetColumnIndex(0);
-            ImGui::TextUnformatted(slot.remote.c_str());
+            ImGui::Text("P%d", static_cast<int>(i) + 1);
+            if (slot.remote.empty()) {
+                ImGui::TableSetColumnIndex(1);
+                ImGui::TextUnformatted("waiting for a player");
+                continue;
+            }
+            if (const sf::Texture* picture = portrait(i, slot.config)) {
+                // The render texture's rows are stored bottom up.
+                ImGui::Image(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(picture->getNativeHandle())),
+                             ImVec2(PortraitWidth, PortraitHeight), ImVec2(0, 1), ImVec2(1, 0));
+            }
             ImGui::TableSetColumnIndex(1);
-            // A fighter text can be longer than a formatted line holds.
-            const std::string text = slot.config.saveToText();
-            ImGui::TextUnformatted(text.c_str(), text.c_str() + text.size());
+            const std::string name = slot.config.getName();
+            ImGui::TextUnformatted(name.empty() ? "(unnamed fighter)" : name.c_str());
+            ImGui::Text("%d / %d points", slot.config.calculatePoints(g::save.animationSource),
+                        PlayerConfig::PointBudget);
+            if (!slot.configProblem.empty()) ImGui::TextWrapped("%s", slot.configProblem.c_str());
+            ImGui::TableSetColumnIndex(2);
+            ImGui::TextUnformatted(slot.remote == "localhost" ? "you" : slot.remote.c_str());
         }
         ImGui::EndTable();
     }
+}
+
+const sf::Texture* Lobby::Browser::portrait(size_t slot, const Player::Config& fighter) {
+    if (slot >= portraits.size()) return nullptr;
+    Portrait& drawn = portraits[slot];
+    std::string text = fighter.saveToText();
+    if (drawn.picture && drawn.fighter == text) return &drawn.picture->getTexture();
+    if (!drawn.picture) {
+        drawn.picture = std::make_unique<sf::RenderTexture>();
+        if (!drawn.picture->create(static_cast<unsigned>(PortraitWidth), static_cast<unsigned>(PortraitHeight))) {
+            drawn.picture.reset();
+            return nullptr;
+        }
+    }
+    // The preview leaves the camera on its framing; the match camera is the window's to keep.
+    const Camera camera = g::video.camera;
+    Player player;
+    player.setConfig(fighter);
+    drawn.picture->clear();
+    Menu::drawPreview(*drawn.picture, player, player.getRealBoundingBox(), {0, 0, PortraitWidth, PortraitHeight});
+    drawn.picture->display();
+    g::video.camera = camera;
+    g::video.setActive(true);
+    drawn.fighter = std::move(text);
+    return &drawn.picture->getTexture();
 }
 
 bool Lobby::Browser::frame() {

@@ -5,8 +5,11 @@
 
 #include "net/lobby.h"
 
+#include <SFML/Graphics/RenderTexture.hpp>
 #include <SFML/System/Clock.hpp>
 
+#include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,6 +45,9 @@ public:
     int missedPolls() const { return missedPolls_; }
     // The line under the window.
     std::string statusLine() const;
+    // Room member `slot`'s fighter as the room view shows it, drawn again only when the fighter
+    // changes; null when no picture can be made.
+    const sf::Texture* portrait(size_t slot, const Player::Config& fighter);
 
 private:
     Request request_;
@@ -58,6 +64,12 @@ private:
     void leave();
     void browseView();
     void roomView();
+
+    struct Portrait {
+        std::string fighter; // the text it was drawn from
+        std::unique_ptr<sf::RenderTexture> picture;
+    };
+    std::array<Portrait, 4> portraits;
 };
 
 // Answers the full room, or a room with code -1 when the player left the browser. `message` and

@@ -6,8 +6,10 @@
 #include "services/save.h"
 #include "ui/lobby_browser.h"
 
+#include "data/shipped_data.h"
 #include "platform/imgui_sfml.h"
 #include "support/fake_lobby.h"
+#include "support/sim_moves.h"
 #include "support/store_workdir.h"
 #include "ui/screen_input.h"
 
@@ -216,5 +218,41 @@ TEST(LobbyBrowser, AFailedStartLeavesItsRoomAndKeepsTheReason) {
     EXPECT_EQ(reasonOf(bodies[1]), "list-room");
     EXPECT_EQ(browser.room.code, -1);
     EXPECT_EQ(browser.statusLine(), "The match could not start: player 2 (127.0.0.1:9) could not be reached");
+}
+} // namespace
+
+namespace {
+// The room view shows each member's fighter as a picture: two fighters that differ give different
+// pictures, and one that did not change is not drawn again.
+TEST(LobbyBrowser, RoomMembersAreShownByTheirFightersPictures) {
+    shipped::DataWorkDir dir;
+    screen_input::openWindow();
+    for (const char* cloth : {"skin", "shirt"})
+        ASSERT_NE(g::save.getClothing(std::string("data/clothing/") + cloth), nullptr) << cloth;
+    Player::Config plain = sim::registerMoveset();
+    plain.clothes = {{"skin", 220, 180, 150}};
+    Player::Config dressed = plain;
+    dressed.clothes.push_back({"shirt", 200, 40, 40});
+    Lobby::Browser browser;
+    const auto pixels = [&](size_t slot, const Player::Config& fighter) {
+        const sf::Texture* picture = browser.portrait(slot, fighter);
+        return picture ? picture->copyToImage() : sf::Image();
+    };
+    const sf::Image first = pixels(0, plain);
+    ASSERT_GT(first.getSize().x, 0u);
+    const sf::Texture* stored = browser.portrait(0, plain);
+    EXPECT_EQ(browser.portrait(0, plain), stored) << "an unchanged fighter keeps its picture";
+    const sf::Image other = pixels(1, dressed);
+    ASSERT_EQ(other.getSize(), first.getSize());
+    bool differs = false;
+    bool drawn = false;
+    const sf::Color corner = first.getPixel(0, 0);
+    for (unsigned y = 0; y < first.getSize().y; y++)
+        for (unsigned x = 0; x < first.getSize().x; x++) {
+            differs = differs || first.getPixel(x, y) != other.getPixel(x, y);
+            drawn = drawn || first.getPixel(x, y) != corner;
+        }
+    EXPECT_TRUE(drawn) << "the fighter is drawn over the sky";
+    EXPECT_TRUE(differs) << "a shirt shows";
 }
 } // namespace
