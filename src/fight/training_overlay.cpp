@@ -2,11 +2,14 @@
 
 #include "fight/frame_meter.h"
 #include "fight/player_sim.h"
+#include "fight/game_state.h"
+#include "fight/overlay_feed.h"
 #include "fight/training_session.h"
 #include "services/save.h"
 
 #include <SFML/Graphics/RenderTarget.hpp>
 
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -32,7 +35,6 @@ constexpr float InputsWidth = 110;
 constexpr float MeterLeft = 120;
 constexpr float MeterRow = 18;
 constexpr float MeterCellHeight = 14;
-constexpr float MeterBottom = 64; // from the bottom of the window to the lower row's bottom
 constexpr int CircleSegments = 20;
 
 // Frames from the first active frame to the end of the last active keyframe, and after it.
@@ -120,12 +122,12 @@ void TrainingOverlay::addBoxes(const Player& fighter, const Camera& camera, Vect
     }
 }
 
-void TrainingOverlay::addMoveData(const TrainingSession& session, Vector2 window) {
+void TrainingOverlay::addMoveData(const Game& game, const OverlayFeed& feed, Vector2 window) {
     const sf::Font* font = g::save.getFont(TextFont);
     if (font == nullptr) return;
     for (int f = 0; f < 2; f++) {
-        const int move = session.lastMove(f);
-        const Animation* animation = move < 0 ? nullptr : session.game().players[f].getAnimation(move);
+        const int move = feed.lastMove(f);
+        const Animation* animation = move < 0 ? nullptr : game.players[f].getAnimation(move);
         if (animation == nullptr) continue;
         const std::string data = frameDataText(*animation);
         const float nameWidth = OverlayCanvas::textWidth(*font, 22, animation->name);
@@ -138,11 +140,11 @@ void TrainingOverlay::addMoveData(const TrainingSession& session, Vector2 window
     }
 }
 
-void TrainingOverlay::addCombos(const TrainingSession& session, Vector2 window) {
+void TrainingOverlay::addCombos(const OverlayFeed& feed, Vector2 window) {
     const sf::Font* font = g::save.getFont(TextFont);
     if (font == nullptr) return;
     for (int f = 0; f < 2; f++) {
-        const ComboCounter& combo = session.combo(f);
+        const ComboCounter& combo = feed.combo(f);
         if (combo.hits == 0) continue;
         const std::string lines[3] = {std::to_string(combo.hits) + (combo.hits == 1 ? " hit" : " hits"),
                                       std::to_string(combo.damage) + " damage",
@@ -158,12 +160,12 @@ void TrainingOverlay::addCombos(const TrainingSession& session, Vector2 window) 
     }
 }
 
-void TrainingOverlay::addInputs(const TrainingSession& session, Vector2 window) {
+void TrainingOverlay::addInputs(const OverlayFeed& feed, Vector2 window) {
     const sf::Font* text = g::save.getFont(TextFont);
     const sf::Font* keys = g::save.getFont(KeysFont);
     if (text == nullptr || keys == nullptr) return;
     for (int f = 0; f < 2; f++) {
-        const InputLog& log = session.inputs(f);
+        const InputLog& log = feed.inputs(f);
         const float left = f == 0 ? Margin - 8 : window.x - Margin + 8 - InputsWidth;
         for (int i = 0; i < log.size(); i++) {
             const InputLog::Entry& entry = log.newest(i);
@@ -176,10 +178,10 @@ void TrainingOverlay::addInputs(const TrainingSession& session, Vector2 window) 
     }
 }
 
-void TrainingOverlay::addMeter(const TrainingSession& session, Vector2 window) {
-    const FrameMeter& meter = session.meter();
+void TrainingOverlay::addMeter(const OverlayFeed& feed, Vector2 window) {
+    const FrameMeter& meter = feed.meter();
     const float pitch = std::max(2.f, std::floor((window.x - 2 * MeterLeft) / FrameMeter::Cells));
-    const float bottom = window.y - MeterBottom;
+    const float bottom = window.y - meterBottom;
     const float rows[2] = {bottom - MeterRow - MeterCellHeight, bottom - MeterCellHeight};
     const float width = pitch * FrameMeter::Cells;
 
@@ -238,7 +240,7 @@ void TrainingOverlay::addMeter(const TrainingSession& session, Vector2 window) {
     }
     canvas.fill({x, rows[0] - 17, 10, 3}, InvulnerableLine);
     canvas.shadowedText(*font, 13, "invulnerable", {x + 14, rows[0] - 21}, Dim);
-    const char* const names[2] = {"you", "dummy"};
+    const std::array<const char*, 2>& names = meterNames;
     for (int f = 0; f < 2; f++) {
         canvas.shadowedText(*font, 14, names[f],
                     {MeterLeft - 8 - OverlayCanvas::textWidth(*font, 14, names[f]), rows[f] - 3}, Dim);
@@ -254,17 +256,21 @@ void TrainingOverlay::addMeter(const TrainingSession& session, Vector2 window) {
 }
 
 void TrainingOverlay::draw(sf::RenderTarget& target, const TrainingSession& session, const Camera& camera) {
+    draw(target, session.game(), session.feed(), session.settings, camera);
+}
+
+void TrainingOverlay::draw(sf::RenderTarget& target, const Game& game, const OverlayFeed& feed,
+                           const TrainingSettings& shown, const Camera& camera) {
     const sf::Vector2u size = target.getSize();
     const Vector2 window(static_cast<float>(size.x), static_cast<float>(size.y));
-    const TrainingSettings& settings = session.settings;
-    if (settings.boxes)
+    if (shown.boxes)
         for (int f = 0; f < 2; f++)
-            addBoxes(session.game().players[f], camera, window);
-    if (settings.moveData) addMoveData(session, window);
-    if (settings.combo) addCombos(session, window);
-    if (settings.inputs) addInputs(session, window);
+            addBoxes(game.players[f], camera, window);
+    if (shown.moveData) addMoveData(game, feed, window);
+    if (shown.combo) addCombos(feed, window);
+    if (shown.inputs) addInputs(feed, window);
     meterShown = false;
-    if (settings.frameMeter) addMeter(session, window);
+    if (shown.frameMeter) addMeter(feed, window);
     canvas.draw(target);
     if (meterShown) drawMeterCells(target);
 }

@@ -22,7 +22,10 @@
 namespace sf {
 class RenderTarget;
 }
+class Game;
+class OverlayFeed;
 class TrainingSession;
+struct TrainingSettings;
 
 class TrainingOverlay {
 public:
@@ -32,6 +35,10 @@ public:
 
     // Draws the overlays the session's settings turn on, through `camera` for the boxes.
     void draw(sf::RenderTarget& target, const TrainingSession& session, const Camera& camera);
+    // The same for fighters 0 and 1 of any match with a feed beside it (a replay), showing what
+    // `shown` turns on.
+    void draw(sf::RenderTarget& target, const Game& game, const OverlayFeed& feed, const TrainingSettings& shown,
+              const Camera& camera);
 
     // The boxes of one fighter as they are on the frame it shows now.
     void addBoxes(const Player& fighter, const Camera& camera, Vector2 window);
@@ -41,12 +48,16 @@ public:
     static std::string frameDataText(const Animation& move);
 
     OverlayCanvas canvas;
+    // From the bottom of the window to the meter's lower row: room for the screen's own bars.
+    float meterBottom = 64;
+    // Whose row is whose on the meter.
+    std::array<const char*, 2> meterNames{"you", "dummy"};
 
 private:
-    void addMoveData(const TrainingSession& session, Vector2 window);
-    void addCombos(const TrainingSession& session, Vector2 window);
-    void addInputs(const TrainingSession& session, Vector2 window);
-    void addMeter(const TrainingSession& session, Vector2 window);
+    void addMoveData(const Game& game, const OverlayFeed& feed, Vector2 window);
+    void addCombos(const OverlayFeed& feed, Vector2 window);
+    void addInputs(const OverlayFeed& feed, Vector2 window);
+    void addMeter(const OverlayFeed& feed, Vector2 window);
     void drawMeterCells(sf::RenderTarget& target);
 
     // The meter's cells, one texel row for each fighter's invulnerability strip and one for its

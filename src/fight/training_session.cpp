@@ -86,9 +86,7 @@ void TrainingSession::reset(ResetPoint point) {
     if (point < 0 || point >= ResetPoints) return;
     match->loadState(points[point].state);
     g::video.camera = points[point].camera;
-    frameMeter = FrameMeter();
-    for (ComboCounter& combo : combos)
-        combo.clear();
+    overlays.clearExchange();
     unhurt = {};
     dummy.stop();
     dummy.stopRecording();
@@ -126,31 +124,23 @@ void TrainingSession::step(Button::Flag pad) {
     }
     refillHealth();
 
-    const std::array<int32_t, 2> healthBefore{player.state.health, other.state.health};
-    const std::array<bool, 2> stunnedBefore{FrameMeter::classify(player).kind == FrameKind::HitStun,
-                                            FrameMeter::classify(other).kind == FrameKind::HitStun};
     player.input = playerInput;
     other.input = dummyInput;
     given = {playerInput, dummyInput};
-    logs[0].push(playerInput, player.state.facing);
-    logs[1].push(dummyInput, other.state.facing);
+    overlays.beforeStep(game, playerInput, dummyInput);
     holdClock();
     game.advanceFrame();
-    afterStep(healthBefore, stunnedBefore);
+    afterStep();
 }
 
-void TrainingSession::afterStep(const std::array<int32_t, 2>& healthBefore,
-                                const std::array<bool, 2>& stunnedBefore) {
-    frameMeter.record(*match);
+void TrainingSession::afterStep() {
+    overlays.afterStep(*match);
     for (int f = 0; f < 2; f++) {
         const Player& me = match->players[f];
-        const int other = 1 - f;
-        combos[f].update(healthBefore[other], stunnedBefore[other], match->players[other].state.health);
-        const bool hurt =
-            me.state.health < healthBefore[f] || FrameMeter::classify(me).kind == FrameKind::HitStun;
+        const bool hurt = me.state.health < overlays.healthBefore(f) ||
+                          FrameMeter::classify(me).kind == FrameKind::HitStun;
         unhurt[f] = hurt ? 0 : std::min(unhurt[f] + 1, RefillFrames);
         if (unhurt[f] == RefillFrames) match->players[f].state.health = FullHealth;
-        if (me.state.moveIndex >= Move::Custom00) moves[f] = me.state.moveIndex;
     }
 }
 

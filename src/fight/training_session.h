@@ -10,10 +10,8 @@
 // hit box that could take the last of a fighter's health, the health refills before the step.
 // A position reset loads a snapshot saved when the session began, so it is exact.
 
-#include "fight/combo_counter.h"
-#include "fight/frame_meter.h"
 #include "fight/game_state.h"
-#include "fight/input_log.h"
+#include "fight/overlay_feed.h"
 #include "fight/training_dummy.h"
 #include "services/training_settings.h"
 
@@ -60,11 +58,13 @@ public:
     const Game& game() const { return *match; }
     TrainingSettings settings;
 
-    const FrameMeter& meter() const { return frameMeter; }
-    const InputLog& inputs(int fighter) const { return logs[fighter == DummySlot ? 1 : 0]; }
-    const ComboCounter& combo(int fighter) const { return combos[fighter == DummySlot ? 1 : 0]; }
+    // The meter, the input logs, the combos and the last moves the overlays read.
+    const OverlayFeed& feed() const { return overlays; }
+    const FrameMeter& meter() const { return overlays.meter(); }
+    const InputLog& inputs(int fighter) const { return overlays.inputs(fighter); }
+    const ComboCounter& combo(int fighter) const { return overlays.combo(fighter); }
     // The custom move a fighter performs now, or performed last; -1 before its first.
-    int lastMove(int fighter) const { return moves[fighter == DummySlot ? 1 : 0]; }
+    int lastMove(int fighter) const { return overlays.lastMove(fighter); }
     // The buttons each fighter was given on the last step.
     Button::Flag lastInput(int fighter) const { return given[fighter == DummySlot ? 1 : 0]; }
 
@@ -73,15 +73,12 @@ private:
     std::unique_ptr<Game> match;
     TrainingDummy dummy;
     std::array<Snapshot, ResetPoints> points{};
-    FrameMeter frameMeter;
-    std::array<InputLog, 2> logs;
-    std::array<ComboCounter, 2> combos;
-    std::array<int, 2> moves{-1, -1};
+    OverlayFeed overlays;
     std::array<Button::Flag, 2> given{};
     std::array<int, 2> unhurt{}; // frames since each fighter was last hit
 
     void holdClock();
     void refillHealth();
     void saveResetPoints();
-    void afterStep(const std::array<int32_t, 2>& healthBefore, const std::array<bool, 2>& stunnedBefore);
+    void afterStep();
 };

@@ -18,7 +18,7 @@ constexpr int Keyboard = ControllerSlot::Keyboard;
 constexpr int Interval = Replay::ChecksumInterval;
 const char* const Font = "Anton-Regular";
 const char* const Help = "Space pause   Left/Right step (hold Left to rewind)   Up/Down speed   PgUp/PgDn "
-                         "round   Home start   Esc back";
+                         "round   Home start   Tab overlays   Esc back";
 
 bool key(sf::Keyboard::Key k) {
     return g::input.pressed(Keyboard, k);
@@ -54,6 +54,7 @@ template <class Steps> void silently(Steps steps) {
 
 bool ReplayPlayer::open(const Replay& replay, std::string& problem) {
     bool started = false;
+    source = &replay;
     keyframes.clear();
     rounds = {0};
     silently([&] {
@@ -88,6 +89,27 @@ void ReplayPlayer::keepKeyframe() {
 void ReplayPlayer::restoreKeyframe(size_t index) {
     playback.restore(keyframes[index].match, static_cast<int64_t>(index) * Interval);
     g::video.camera = keyframes[index].camera;
+    fed.clear();
+}
+
+bool ReplayPlayer::advance() {
+    if (playback.atEnd()) return false;
+    if (overlays)
+        fed.beforeStep(game(), Button::Flag::fromWord(source->input(frame(), 0)),
+                       Button::Flag::fromWord(source->input(frame(), 1)));
+    playback.step();
+    if (overlays) fed.afterStep(game());
+    return true;
+}
+
+bool ReplayPlayer::showOverlays(bool on) {
+    if (on && (source == nullptr || source->fighters.size() != 2)) return false;
+    overlays = on;
+    fed.clear();
+    shown = TrainingSettings();
+    overlay.meterBottom = 96; // above the player's two bars
+    overlay.meterNames = {"P1", "P2"};
+    return true;
 }
 
 void ReplayPlayer::seek(int64_t target) {
@@ -97,7 +119,7 @@ void ReplayPlayer::seek(int64_t target) {
     const bool ahead = target >= frame() && target - frame() < Interval;
     silently([&] {
         if (!ahead) restoreKeyframe(index);
-        while (frame() < target && playback.step()) {
+        while (frame() < target && advance()) {
         }
     });
 }
@@ -108,7 +130,7 @@ void ReplayPlayer::stepFrame() {
 
 void ReplayPlayer::play() {
     for (int i = 0; i < speed && frame() < end; i++)
-        playback.step();
+        advance();
     if (frame() < end) return;
     paused = true;
     std::printf("Replay: end of replay at frame %lld, final checksum %016llx\n",
@@ -148,6 +170,12 @@ bool ReplayPlayer::update() {
         seek(0);
         status = "Start";
     }
+    if (key(sf::Keyboard::Tab)) {
+        if (showOverlays(!overlays))
+            status = overlays ? "Overlays on" : "Overlays off";
+        else
+            status = "Overlays show two-fighter replays only";
+    }
     const bool rewinding = g::input.held(Keyboard, sf::Keyboard::Left);
     if (paused) {
         if (key(sf::Keyboard::Right)) stepFrame();
@@ -161,8 +189,9 @@ bool ReplayPlayer::update() {
     return true;
 }
 
-void ReplayPlayer::draw() const {
+void ReplayPlayer::draw() {
     game().draw();
+    if (overlays) overlay.draw(g::video, game(), fed, shown, g::video.camera);
     g::video.setView(g::video.getDefaultView());
     const auto w = static_cast<float>(g::video.getSize().x);
     const auto h = static_cast<float>(g::video.getSize().y);

@@ -74,6 +74,11 @@ TEST_F(ReplayE2e, ALocalMatchIsWatchedFromReplaysToTheSameEnd) {
     std::this_thread::sleep_for(1s);
     tap({"Up", "Up"});
     screenshot("replay_player");
+    // Tab lays training's overlays over the replay: the hurt boxes' green outlines show.
+    tap({"Tab"});
+    EXPECT_TRUE(waitFor("replay_overlays", 10s, [](const sf::Image& image) {
+        return countPixels(image, 300, 200, 980, 600, [](sf::Color c) { return c == sf::Color(40, 220, 80); }) > 30;
+    })) << "no boxes over the replay";
     EXPECT_EQ(waitForChecksum("Replay: end of replay", 120s), recorded);
     screenshot("replay_end");
 

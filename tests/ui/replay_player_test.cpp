@@ -117,3 +117,39 @@ TEST_F(ReplayPlayerTest, OpeningAndSeekingMakeNoSound) {
     EXPECT_FALSE(g::audio.isMuted());
 }
 } // namespace
+
+namespace {
+// Training's overlays over a replay: the feed logs the replay's own inputs and meters the frames
+// as they play, starts over at a jump, and is refused for a replay of four.
+TEST_F(ReplayPlayerTest, OverlaysAreFedTheReplaysInputsAsItPlays) {
+    const Replay replay = record(config, 2, 600, 99).replay;
+    ReplayPlayer player;
+    std::string problem;
+    ASSERT_TRUE(player.open(replay, problem)) << problem;
+    ASSERT_TRUE(player.showOverlays(true));
+    player.seek(299);
+    const int facing[2] = {player.game().players[0].state.facing, player.game().players[1].state.facing};
+    player.stepFrame();
+    for (int f = 0; f < 2; f++) {
+        ASSERT_GT(player.feed().inputs(f).size(), 0) << "fighter " << f;
+        // The newest entry is what the fighter held on the last frame played, as it faced then.
+        InputLog expected;
+        expected.push(Button::Flag::fromWord(replay.input(299, f)), facing[f]);
+        const InputLog::Entry& newest = player.feed().inputs(f).newest(0);
+        EXPECT_EQ(newest.direction, expected.newest(0).direction) << "fighter " << f;
+        EXPECT_EQ(newest.buttons, expected.newest(0).buttons) << "fighter " << f;
+    }
+    EXPECT_GT(player.feed().meter().length() + (player.feed().meter().advantage() ? 1 : 0), 0)
+        << "the fighters did something in five seconds";
+    // A jump back starts the feed over from the second it lands in.
+    player.seek(30);
+    EXPECT_LE(player.feed().inputs(0).size(), 30);
+    EXPECT_TRUE(player.showOverlays(false));
+
+    const Replay tag = record(config, 4, 120, 99).replay;
+    ReplayPlayer four;
+    ASSERT_TRUE(four.open(tag, problem)) << problem;
+    EXPECT_FALSE(four.showOverlays(true));
+    EXPECT_FALSE(four.overlaysShown());
+}
+} // namespace
