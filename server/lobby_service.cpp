@@ -50,6 +50,8 @@ std::optional<std::string> memberRemote(const json& request, const std::string& 
 }
 
 constexpr const char* BadRemote = "bad remote: expected four octets, a colon and a port";
+// A ping beyond this many ms is not a ping worth showing.
+constexpr int MaxPingMs = 9999;
 } // namespace
 
 LobbyService::LobbyService(RoomStore& store, ServiceLimits limits, RateLimiter& rates, EventLog& log)
@@ -203,12 +205,17 @@ Reply LobbyService::statusRoom(const json& request, const std::string& source, C
     if (!code) return refuse(400, source, reason, "bad code");
     const std::optional<std::string> remote = memberRemote(request, source);
     if (!remote) return refuse(400, source, reason, BadRemote);
-    const StatusResult result = store.status(*code, *remote, now);
+    // The member's own last round trip to the lobby, shown to the room; anything else is no ping.
+    const std::optional<int> reported = intMember(request, "ping");
+    const int ping = reported && *reported >= 0 && *reported <= MaxPingMs ? *reported : -1;
+    const StatusResult result = store.status(*code, *remote, now, ping);
     if (result.outcome != Outcome::Ok) return refuseOutcome(result.outcome, source, reason);
     json players = json::array();
-    for (const Member& member : result.room.members)
-        players.push_back(
-            {{"config", member.config}, {"remote", member.remote == *remote ? "localhost" : member.remote}});
+    for (const Member& member : result.room.members) {
+        json player = {{"config", member.config}, {"remote", member.remote == *remote ? "localhost" : member.remote}};
+        if (member.ping >= 0) player["ping"] = member.ping;
+        players.push_back(std::move(player));
+    }
     json answer = {{"code", result.room.code},
                    {"player_count", static_cast<int>(result.room.members.size())},
                    {"player_data", std::move(players)},

@@ -158,13 +158,14 @@ Outcome MemoryStore::leave(int code, const std::string& remote, Clock::time_poin
     return Outcome::NotMember;
 }
 
-StatusResult MemoryStore::status(int code, const std::string& remote, Clock::time_point now) {
+StatusResult MemoryStore::status(int code, const std::string& remote, Clock::time_point now, int ping) {
     std::lock_guard lock(mutex);
     StoredRoom* room = find(code);
     if (!room) return {Outcome::NoRoom, {}};
     StoredMember* self = findMember(*room, remote);
     if (!self) return {Outcome::NotMember, {}};
     self->lastSeen = now;
+    if (ping >= 0) self->member.ping = ping;
     StatusResult result{Outcome::Ok, {room->code, room->playerMax, {}, room->full() ? room->matchKey : ""}};
     result.room.members.reserve(room->members.size());
     for (const StoredMember& stored : room->members)

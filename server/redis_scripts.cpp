@@ -68,8 +68,17 @@ local function refuseSlot(room, slot, remote, perAddress)
   return nil
 end
 
-local function touch(room, remote)
-  redis.call('SET', seenKey(room, remote), '1', 'PX', memberTimeout)
+-- A member's sign of life; a poll that reports the member's ping keeps it there as 'p<ms>'.
+local function touch(room, remote, ping)
+  local seen = seenKey(room, remote)
+  local value = '1'
+  if ping and ping ~= '' then
+    value = 'p' .. ping
+  else
+    local old = redis.call('GET', seen)
+    if old then value = old end
+  end
+  redis.call('SET', seen, value, 'PX', memberTimeout)
 end
 
 -- The room lives `ttl` more milliseconds unless something extends it; the counts follow it.
@@ -240,13 +249,13 @@ prune(room)
 return 'ok'
 )LUA";
 
-// code, remote; answers the outcome, then the player max, the match key (empty while the room is
-// not full) and each member's remote and fighter
+// code, remote, ping ('' for none); answers the outcome, then the player max, the match key (empty
+// while the room is not full) and each member's remote, fighter and sign of life
 constexpr const char* StatusBody = R"LUA(
 local room = load(ARGV[5])
 if not room or prune(room) then return {'noroom'} end
 if not find(room, ARGV[6]) then return {'notmember'} end
-touch(room, ARGV[6])
+touch(room, ARGV[6], ARGV[7])
 if not full(room) then live(room, memberTimeout) end
 local key = ''
 if full(room) then key = redis.call('HGET', room.key, 'key') or '' end
@@ -254,6 +263,7 @@ local answer = {'ok', room.max, key}
 for slot, remote in ipairs(room.remotes) do
   table.insert(answer, remote)
   table.insert(answer, room.configs[slot])
+  table.insert(answer, redis.call('GET', seenKey(room, remote)) or '')
 end
 return answer
 )LUA";

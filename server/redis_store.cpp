@@ -111,18 +111,27 @@ Outcome RedisStore::leave(int code, const std::string& remote, Clock::time_point
     return outcome(text(run(Leave, {std::to_string(code), remote}).get()));
 }
 
-StatusResult RedisStore::status(int code, const std::string& remote, Clock::time_point) {
-    const RedisReply reply = run(Status, {std::to_string(code), remote});
+StatusResult RedisStore::status(int code, const std::string& remote, Clock::time_point, int ping) {
+    const RedisReply reply = run(Status, {std::to_string(code), remote, ping >= 0 ? std::to_string(ping) : ""});
     if (!isArray(reply.get()) || reply->elements < 1) return {Outcome::StoreUnavailable, {}};
     StatusResult result{outcome(text(reply->element[0])), {}};
     if (result.outcome != Outcome::Ok) return result;
-    if (reply->elements < 3 || reply->elements % 2 != 1) return {Outcome::StoreUnavailable, {}};
+    if (reply->elements < 3 || reply->elements % 3 != 0) return {Outcome::StoreUnavailable, {}};
     result.room.code = code;
     result.room.player_max = static_cast<int>(integer(reply->element[1]));
     result.room.matchKey = std::string(text(reply->element[2]));
-    for (size_t i = 3; i + 1 < reply->elements; i += 2)
+    for (size_t i = 3; i + 2 < reply->elements; i += 3) {
+        // The sign of life holds "p" and the last ping, or "1" from a member that never sent one.
+        const std::string_view seen = text(reply->element[i + 2]);
+        int ping = -1;
+        if (seen.size() > 1 && seen.size() <= 5 && seen[0] == 'p') {
+            ping = 0;
+            for (const char c : seen.substr(1))
+                ping = c >= '0' && c <= '9' && ping >= 0 ? ping * 10 + (c - '0') : -1;
+        }
         result.room.members.push_back(
-            {std::string(text(reply->element[i])), std::string(text(reply->element[i + 1]))});
+            {std::string(text(reply->element[i])), std::string(text(reply->element[i + 1])), ping});
+    }
     return result;
 }
 

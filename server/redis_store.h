@@ -24,7 +24,7 @@ public:
     Outcome join(int code, const std::string& salt, int slot, const Member& member,
                  Clock::time_point now) override;
     Outcome leave(int code, const std::string& remote, Clock::time_point now) override;
-    StatusResult status(int code, const std::string& remote, Clock::time_point now) override;
+    StatusResult status(int code, const std::string& remote, Clock::time_point now, int ping = -1) override;
     ListResult list(Clock::time_point now) override;
     void sweep(Clock::time_point now) override;
     StoreCounts counts() override;

@@ -36,6 +36,8 @@ enum class Outcome {
 struct Member {
     std::string remote;
     std::string config;
+    // The round trip to the lobby the member last reported with a poll, in ms; -1 for none.
+    int ping = -1;
 };
 
 struct RoomView {
@@ -131,7 +133,8 @@ public:
     // Removes the member and moves later members down.
     virtual Outcome leave(int code, const std::string& remote, Clock::time_point now) = 0;
     // The room as its member `remote` may see it; marks the member as alive.
-    virtual StatusResult status(int code, const std::string& remote, Clock::time_point now) = 0;
+    // A poll from `remote`, which reports its last round trip to the lobby as `ping` (-1: none).
+    virtual StatusResult status(int code, const std::string& remote, Clock::time_point now, int ping = -1) = 0;
     // Rooms that are not full, oldest first, at most the listing limit.
     virtual ListResult list(Clock::time_point now) = 0;
     // Drops silent members and expired rooms (stores that expire by themselves do nothing).

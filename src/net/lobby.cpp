@@ -77,6 +77,8 @@ Room getRoomFromJSON(const json& object) {
         PlayerData& slot = room.player_data[i];
         if (auto remote = element.find("remote"); remote != element.end() && remote->is_string())
             slot.remote = remote->get<std::string>();
+        readInt(element, "ping", slot.ping);
+        if (slot.ping < -1) slot.ping = -1;
         const auto config = element.find("config");
         if (config == element.end() || !config->is_string())
             slot.configProblem = "sent no fighter";
@@ -103,8 +105,10 @@ json leaveRequest(int code) {
     return {{"reason", "leave-room"}, {"code", code}, {"remote", ownAddress()}};
 }
 
-json statusRequest(int code) {
-    return {{"reason", "status-room"}, {"code", code}, {"remote", ownAddress()}};
+json statusRequest(int code, int ping) {
+    json request = {{"reason", "status-room"}, {"code", code}, {"remote", ownAddress()}};
+    if (ping >= 0) request["ping"] = ping;
+    return request;
 }
 
 std::vector<Listing> listedRooms(const json& answer) {

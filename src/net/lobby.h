@@ -23,6 +23,8 @@ struct PlayerData {
     // "localhost" for the requesting client's own slot, otherwise the peer's "a.b.c.d:port".
     std::string remote;
     Player::Config config;
+    // The member's last round trip to the lobby in ms, as it reported it; -1 for none yet.
+    int ping = -1;
     // Why the slot's fighter text was refused or changed when read; "" when it was taken as sent.
     // A refused fighter stays default here and must never play (see checkRoomFighters).
     std::string configProblem;
@@ -65,7 +67,8 @@ nlohmann::json listRequest();
 nlohmann::json createRequest(int player_max, const std::string& password);
 nlohmann::json joinRequest(int code, const std::string& password, const Player::Config& config, int slot);
 nlohmann::json leaveRequest(int code);
-nlohmann::json statusRequest(int code);
+// With `ping`, this game's last round trip to the lobby in ms, which the lobby shows the room.
+nlohmann::json statusRequest(int code, int ping = -1);
 
 // A finished request's answer when the lobby said "OK"; otherwise null, and lastProblem() says
 // why (a refusal in the lobby's words, or what became of the transfer).

@@ -104,6 +104,7 @@ std::string Lobby::Browser::statusLine() const {
 void Lobby::Browser::send(Step step, const nlohmann::json& body) {
     request_.start(serverUrl(), body);
     step_ = step;
+    sinceSent_.restart();
 }
 
 // Takes the answer of a finished request and moves on to what follows it.
@@ -136,11 +137,13 @@ void Lobby::Browser::settle() {
             countdown = PollInterval;
             sincePoll_.restart();
             message = "In " + roomName(room.code) + ": waiting for the other players.";
-            send(Step::Status, statusRequest(room.code));
+            send(Step::Status, statusRequest(room.code, lobbyPing_));
         }
         joining_ = -1;
         break;
     case Step::Status:
+        // Its round trip goes with the next poll, for the others in the room to see.
+        if (!answer.is_null()) lobbyPing_ = sinceSent_.getElapsedTime().asMilliseconds();
         settleStatus(answer);
         break;
     case Step::Leave:
@@ -264,12 +267,13 @@ void Lobby::Browser::roomView() {
     if (countdown < 0 || (step_ == Step::None && sincePoll_.getElapsedTime().asSeconds() >= PollSeconds)) {
         countdown = PollInterval;
         sincePoll_.restart();
-        send(Step::Status, statusRequest(room.code));
+        send(Step::Status, statusRequest(room.code, lobbyPing_));
     }
-    if (ImGui::BeginTable("Players", 3)) {
+    if (ImGui::BeginTable("Players", 4)) {
         ImGui::TableSetupColumn("Player", ImGuiTableColumnFlags_WidthFixed, PortraitWidth);
         ImGui::TableSetupColumn("Fighter");
         ImGui::TableSetupColumn("Address");
+        ImGui::TableSetupColumn("Ping to the lobby");
         ImGui::TableHeadersRow();
         const size_t seats = static_cast<size_t>(std::clamp(room.player_max, 0, static_cast<int>(room.player_data.size())));
         for (size_t i = 0; i < seats; i++) {
@@ -295,6 +299,11 @@ void Lobby::Browser::roomView() {
             if (!slot.configProblem.empty()) ImGui::TextWrapped("%s", slot.configProblem.c_str());
             ImGui::TableSetColumnIndex(2);
             ImGui::TextUnformatted(slot.remote == "localhost" ? "you" : slot.remote.c_str());
+            ImGui::TableSetColumnIndex(3);
+            if (slot.ping >= 0)
+                ImGui::Text("%d ms", slot.ping);
+            else
+                ImGui::TextUnformatted("-");
         }
         ImGui::EndTable();
     }

@@ -55,6 +55,8 @@ private:
     int joining_ = -1; // the room a create or join is entering
     int missedPolls_ = 0;
     sf::Clock sincePoll_;
+    sf::Clock sinceSent_;
+    int lobbyPing_ = -1; // the last status poll's round trip, in ms
     bool closing_ = false;
 
     void send(Step step, const nlohmann::json& body);

@@ -105,7 +105,9 @@ TEST(LobbyClient, RoomObjectsAreReadMemberByMember) {
     for (int i = 0; i < 6; i++)
         slots.push_back({{"remote", "10.0.0." + std::to_string(i) + ":1"}, {"config", fighter.saveToText()}});
     slots[1] = 5;                                // not an object: skipped
-    slots[2] = {{"remote", 7}, {"config", "{"}}; // wrong kinds: defaults stay
+    slots[2] = {{"remote", 7}, {"config", "{"}, {"ping", "12"}}; // wrong kinds: defaults stay
+    slots[0]["ping"] = 37;
+    slots[3]["ping"] = -20; // no such ping
     const Lobby::Room room = Lobby::getRoomFromJSON({{"code", 12u},
                                                      {"player_max", 4},
                                                      {"player_count", "2"},
@@ -121,6 +123,9 @@ TEST(LobbyClient, RoomObjectsAreReadMemberByMember) {
     EXPECT_EQ(room.player_data[2].remote, "");
     EXPECT_EQ(room.player_data[2].config, Player::Config{});
     EXPECT_EQ(room.player_data[3].remote, "10.0.0.3:1");
+    EXPECT_EQ(room.player_data[0].ping, 37);
+    EXPECT_EQ(room.player_data[2].ping, -1);
+    EXPECT_EQ(room.player_data[3].ping, -1);
     EXPECT_FALSE(room.good());
     EXPECT_EQ(Lobby::getRoomFromJSON(json::array()).code, -1);
     Lobby::Room full;

@@ -61,6 +61,18 @@ TEST(LobbyServer, RoomLifeFromCreateToExpiry) {
     EXPECT_EQ(second["player_data"][1]["remote"], "localhost");
     EXPECT_FALSE(first.dump().find("pw") != std::string::npos) << "no password in a status answer";
 
+    // A poll may report the member's round trip to the lobby; the room sees it, and a ping that is
+    // not a number of milliseconds is no ping.
+    for (const json& ping : {json("fast"), json(-3), json(1LL << 40), json(12.5)}) {
+        json request = statusRequest(code, ":50002");
+        request["ping"] = ping;
+        EXPECT_FALSE(post(port, request).body["player_data"][1].contains("ping")) << ping;
+    }
+    json reporting = statusRequest(code, ":50002");
+    reporting["ping"] = 37;
+    ASSERT_EQ(response(post(port, reporting)), "OK");
+    EXPECT_EQ(post(port, statusRequest(code, "198.51.100.1:50001")).body["player_data"][1]["ping"], 37);
+
     // A repeated join is the same member; a third player finds the room full.
     EXPECT_EQ(response(post(port, joinRequest(code, "pw", ":50001"))), "OK");
     EXPECT_EQ(post(port, statusRequest(code, ":50001")).body["player_count"], 2);

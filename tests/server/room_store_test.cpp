@@ -163,6 +163,25 @@ TYPED_TEST(RoomStoreTest, RoomLimits) {
         << "a room emptied by its last leave is gone at once";
 }
 
+// A member's reported ping reaches the others with its next poll and stays until it reports
+// another; a poll without one keeps the last.
+TYPED_TEST(RoomStoreTest, EachMembersReportedPingIsShownToTheRoom) {
+    const int code = this->create(2);
+    ASSERT_EQ(this->join(code, "a:1"), Outcome::Ok);
+    ASSERT_EQ(this->join(code, "b:1"), Outcome::Ok);
+    const auto pings = [&](const std::string& asker, int reported) {
+        std::vector<int> seen;
+        for (const Member& member : this->store->status(code, asker, this->now, reported).room.members)
+            seen.push_back(member.ping);
+        return seen;
+    };
+    EXPECT_EQ(pings("a:1", -1), (std::vector<int>{-1, -1})) << "nobody reported one yet";
+    EXPECT_EQ(pings("a:1", 42), (std::vector<int>{42, -1}));
+    EXPECT_EQ(pings("b:1", 7), (std::vector<int>{42, 7}));
+    EXPECT_EQ(pings("a:1", -1), (std::vector<int>{42, 7}));
+    EXPECT_EQ(pings("a:1", 0), (std::vector<int>{0, 7}));
+}
+
 TYPED_TEST(RoomStoreTest, MatchKeyIsDrawnEachTimeTheRoomFills) {
     const int code = this->create(2);
     ASSERT_EQ(this->join(code, "a:1"), Outcome::Ok);
