@@ -207,7 +207,12 @@ protected:
     std::vector<std::unique_ptr<GameWindow>> games;
 };
 
+// The games' connections: plain loopback, or every match datagram delayed, jittered and lost.
 class OnlineMatchTest : public OnlineTest, public ::testing::WithParamInterface<const char*> {};
+const auto Connections = ::testing::Values("", R"({"delay":40,"jitter":15,"loss":5})");
+std::string connectionName(const ::testing::TestParamInfo<const char*>& info) {
+    return info.param[0] ? "BadNetwork" : "Loopback";
+}
 
 // One game creates a room, the other joins it; both check each other and start the session, play
 // with scripted keys on both sides, and then show the same health bars and round tokens.
@@ -288,10 +293,7 @@ TEST_P(OnlineMatchTest, TwoGamesPlayEachOtherAndShowTheSameMatch) {
         EXPECT_EQ(game->log().find("matches differ"), std::string::npos) << game->log();
 }
 
-INSTANTIATE_TEST_SUITE_P(Network, OnlineMatchTest,
-                         ::testing::Values("", R"({"delay":40,"jitter":15,"loss":5})"), [](const auto& info) {
-                             return std::string(info.param[0] ? "BadNetwork" : "Loopback");
-                         });
+INSTANTIATE_TEST_SUITE_P(Network, OnlineMatchTest, Connections, connectionName);
 
 // The browser alone against the service: create with 2v2 and a password, leave, then join a listed
 // room with that row's own password; a full room ends the screen, and a peer that never answers
@@ -356,14 +358,15 @@ TEST_F(OnlineTest, LobbyBrowserCreatesJoinsAndGivesUpOnASilentPeer) {
 // check each other all at once, start one session and show the match, with inputs going every
 // way; then the creator leaves through the pause menu, every game is back on the main menu with
 // the match kept as a replay, and closing the windows ends all four.
-class TwoAgainstTwoTest : public OnlineTest {};
+class TwoAgainstTwoTest : public OnlineMatchTest {};
 
-TEST_F(TwoAgainstTwoTest, FourGamesFillARoomPlayOneMatchAndLeave) {
+TEST_P(TwoAgainstTwoTest, FourGamesFillARoomPlayOneMatchAndLeave) {
+    const std::string prefix = std::string(GetParam()[0] ? "team_bad_network" : "team") + "_p";
     std::vector<GameWindow*> players;
     for (int i = 0; i < 4; i++) {
         const e2e::Display& screen = display(170 + getpid() % 10);
         ASSERT_FALSE(screen.name.empty()) << "no private X display for player " << i + 1;
-        players.push_back(&start("team_p" + std::to_string(i + 1), screen));
+        players.push_back(&start(prefix + std::to_string(i + 1), screen, GetParam()));
         ASSERT_TRUE(players.back()->running()) << players.back()->log();
     }
     for (size_t i = 0; i < players.size(); i++)
@@ -395,7 +398,7 @@ TEST_F(TwoAgainstTwoTest, FourGamesFillARoomPlayOneMatchAndLeave) {
     for (const GameWindow* game : players)
         ASSERT_TRUE(logSays(*game, "GGPO Running", 120s)) << game->log();
     for (size_t i = 0; i < players.size(); i++) {
-        const fs::path shot = shots / ("team_p" + std::to_string(i + 1) + ".png");
+        const fs::path shot = shots / (prefix + std::to_string(i + 1) + ".png");
         EXPECT_TRUE(e2e::waitFor(30s, [&] { return inMatch(players[i]->screenshot(shot)); }))
             << "no match on player " << i + 1 << "'s screen; see " << shot;
     }
@@ -422,7 +425,7 @@ TEST_F(TwoAgainstTwoTest, FourGamesFillARoomPlayOneMatchAndLeave) {
     std::this_thread::sleep_for(1s);
     host.tap("j");
     for (size_t i = 0; i < players.size(); i++) {
-        const fs::path shot = shots / ("team_p" + std::to_string(i + 1) + "_menu.png");
+        const fs::path shot = shots / (prefix + std::to_string(i + 1) + "_menu.png");
         EXPECT_TRUE(e2e::waitFor(60s, [&] { return e2e::highlightedRow(players[i]->screenshot(shot)) == 0; }))
             << "player " << i + 1 << " is not back on the main menu; see " << shot;
         size_t replays = 0;
@@ -437,4 +440,6 @@ TEST_F(TwoAgainstTwoTest, FourGamesFillARoomPlayOneMatchAndLeave) {
         EXPECT_EQ(players[i]->exitStatus(30s), 0) << players[i]->log();
     EXPECT_TRUE(lobby.stop()) << lobby.output();
 }
+
+INSTANTIATE_TEST_SUITE_P(Network, TwoAgainstTwoTest, Connections, connectionName);
 } // namespace
