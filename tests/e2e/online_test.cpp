@@ -1,6 +1,7 @@
 // Online play in the real game: a lobby service on loopback and real `skirmora` processes, each in
 // a runtime folder of its own and on an X display of its own (so that every game has the keyboard
 // focus), driven only with real key presses and mouse clicks.
+#include "e2e/game_session.h"
 #include "e2e/x_session.h"
 #include "server/lobby_process.h"
 
@@ -140,18 +141,59 @@ protected:
     }
 
     // Main menu: NetPlay is highlighted at start; the character select's grid starts on the first
-    // saved fighter, and "Confirm" is the first entry of the creator's menu.
-    static void enterLobby(const GameWindow& game) {
+    // saved fighter, and "Confirm" is the first entry of the creator's menu. True once the
+    // browser shows.
+    static bool enterLobby(const GameWindow& game) {
         for (int i = 0; i < 3; i++) {
             std::this_thread::sleep_for(1500ms);
             game.tap("j");
         }
-        std::this_thread::sleep_for(1500ms);
+        const bool shown = e2e::waitFor(30s, [&] { return browserShown(game.screenshot()); });
+        // The first listing holds the browser's buttons for a moment.
+        std::this_thread::sleep_for(1s);
+        return shown;
     }
 
     static void click(const GameWindow& game, int x, int y) {
         game.click(x, y);
         std::this_thread::sleep_for(300ms);
+    }
+
+    // The browser's window: Dear ImGui's blue title bar along y 73.
+    static bool browserShown(const sf::Image& image) {
+        return image.getSize() == sf::Vector2u(1280, 720) &&
+               count(image, {200, 73, 900, 1}, [](sf::Color c) { return c == sf::Color(41, 74, 122); }) > 800;
+    }
+
+    // Creates a room from the browser with no room listed: "2v2" picked in the Format combo when
+    // `teams`, the password typed into the field below it.
+    static void createRoomFrom(const GameWindow& game, bool teams, const std::string& password) {
+        if (teams) {
+            click(game, FieldX, formatY(0));
+            click(game, FieldX, formatY(0) + 41); // "2v2" in the open combo
+        }
+        click(game, FieldX, passwordY(0));
+        game.type(password);
+        click(game, ButtonX, createY(0));
+    }
+
+    // Refreshes the list until `row` shows (its password field's blue frame on the dark window),
+    // then joins that room with `password`.
+    static bool joinRow(const GameWindow& game, int row, const std::string& password) {
+        const bool listed = e2e::waitFor(20s, [&] {
+            click(game, ButtonX, refreshY(0));
+            return e2e::waitFor(2s, [&] {
+                const sf::Image image = game.screenshot();
+                if (image.getSize() != sf::Vector2u(1280, 720)) return false;
+                const sf::Color field = image.getPixel(RowPasswordX, static_cast<unsigned>(rowY(row)));
+                return field.b > 60 && field.b > field.r + 30;
+            });
+        });
+        if (!listed) return false;
+        click(game, RowPasswordX, rowY(row));
+        game.type(password);
+        click(game, RowJoinX, rowY(row));
+        return true;
     }
 
     static bool logSays(const GameWindow& game, const std::string& text, std::chrono::milliseconds limit) {
@@ -165,7 +207,12 @@ protected:
     std::vector<std::unique_ptr<GameWindow>> games;
 };
 
+// The games' connections: plain loopback, or every match datagram delayed, jittered and lost.
 class OnlineMatchTest : public OnlineTest, public ::testing::WithParamInterface<const char*> {};
+const auto Connections = ::testing::Values("", R"({"delay":40,"jitter":15,"loss":5})");
+std::string connectionName(const ::testing::TestParamInfo<const char*>& info) {
+    return info.param[0] ? "BadNetwork" : "Loopback";
+}
 
 // One game creates a room, the other joins it; both check each other and start the session, play
 // with scripted keys on both sides, and then show the same health bars and round tokens.
@@ -181,19 +228,14 @@ TEST_P(OnlineMatchTest, TwoGamesPlayEachOtherAndShowTheSameMatch) {
     GameWindow& b = start("b_" + tag, displayB, conditions);
     ASSERT_TRUE(a.running() && b.running());
 
-    enterLobby(a);
-    enterLobby(b);
+    ASSERT_TRUE(enterLobby(a)) << "no browser on A";
+    ASSERT_TRUE(enterLobby(b)) << "no browser on B";
     a.screenshot(shots / (tag + "_browser.png"));
-    click(a, FieldX, passwordY(0));
-    a.type("duel");
-    click(a, ButtonX, createY(0));
+    createRoomFrom(a, false, "duel");
     std::this_thread::sleep_for(1s);
     a.screenshot(shots / (tag + "_room.png"));
 
-    click(b, ButtonX, refreshY(0));
-    click(b, RowPasswordX, rowY(0));
-    b.type("duel");
-    click(b, RowJoinX, rowY(0));
+    ASSERT_TRUE(joinRow(b, 0, "duel")) << "B's browser never listed the room";
 
     // The room is full: each side's poll ends its browser, the check and the session follow.
     ASSERT_TRUE(logSays(a, "GGPO Running", 60s)) << a.log();
@@ -251,10 +293,7 @@ TEST_P(OnlineMatchTest, TwoGamesPlayEachOtherAndShowTheSameMatch) {
         EXPECT_EQ(game->log().find("matches differ"), std::string::npos) << game->log();
 }
 
-INSTANTIATE_TEST_SUITE_P(Network, OnlineMatchTest,
-                         ::testing::Values("", R"({"delay":40,"jitter":15,"loss":5})"), [](const auto& info) {
-                             return std::string(info.param[0] ? "BadNetwork" : "Loopback");
-                         });
+INSTANTIATE_TEST_SUITE_P(Network, OnlineMatchTest, Connections, connectionName);
 
 // The browser alone against the service: create with 2v2 and a password, leave, then join a listed
 // room with that row's own password; a full room ends the screen, and a peer that never answers
@@ -263,13 +302,9 @@ TEST_F(OnlineTest, LobbyBrowserCreatesJoinsAndGivesUpOnASilentPeer) {
     const e2e::Display& screen = display(170 + getpid() % 10);
     ASSERT_FALSE(screen.name.empty()) << "no private X display";
     GameWindow& game = start("browser", screen);
-    enterLobby(game);
+    ASSERT_TRUE(enterLobby(game)) << "no browser";
 
-    click(game, FieldX, formatY(0));
-    click(game, FieldX, formatY(0) + 41); // "2v2" in the open combo
-    click(game, FieldX, passwordY(0));
-    game.type("secret");
-    click(game, ButtonX, createY(0));
+    createRoomFrom(game, true, "secret");
     nlohmann::json rooms;
     // The create and the join that follows it are two requests: wait for both.
     ASSERT_TRUE(e2e::waitFor(5s, [&] {
@@ -318,4 +353,93 @@ TEST_F(OnlineTest, LobbyBrowserCreatesJoinsAndGivesUpOnASilentPeer) {
     EXPECT_EQ(game.log().find("GGPO Running"), std::string::npos);
     EXPECT_FALSE(inMatch(game.screenshot(shots / "browser_back.png")));
 }
+
+// Two against two: one game creates a "2v2" room and three more join it through its row. The four
+// check each other all at once, start one session and show the match, with inputs going every
+// way; then the creator leaves through the pause menu, every game is back on the main menu with
+// the match kept as a replay, and closing the windows ends all four.
+class TwoAgainstTwoTest : public OnlineMatchTest {};
+
+TEST_P(TwoAgainstTwoTest, FourGamesFillARoomPlayOneMatchAndLeave) {
+    const std::string prefix = std::string(GetParam()[0] ? "team_bad_network" : "team") + "_p";
+    std::vector<GameWindow*> players;
+    for (int i = 0; i < 4; i++) {
+        const e2e::Display& screen = display(170 + getpid() % 10);
+        ASSERT_FALSE(screen.name.empty()) << "no private X display for player " << i + 1;
+        players.push_back(&start(prefix + std::to_string(i + 1), screen, GetParam()));
+        ASSERT_TRUE(players.back()->running()) << players.back()->log();
+    }
+    for (size_t i = 0; i < players.size(); i++)
+        ASSERT_TRUE(enterLobby(*players[i])) << "no browser on player " << i + 1;
+
+    // Each join waits for the last to be seated, so the players hold slots 1 to 4 in order.
+    const auto seated = [&](int count) {
+        nlohmann::json rooms;
+        const bool reached = e2e::waitFor(20s, [&] {
+            rooms = post(lobby.port(), listRequest()).body["rooms"];
+            return rooms.is_array() && rooms.size() == 1 && rooms[0]["player_max"] == 4 &&
+                   rooms[0]["player_count"] == count;
+        });
+        if (!reached) ADD_FAILURE() << "the room never held " << count << " players: " << rooms;
+        return reached;
+    };
+    createRoomFrom(*players[0], true, "team");
+    ASSERT_TRUE(seated(1));
+    for (size_t i = 1; i < players.size(); i++) {
+        ASSERT_TRUE(joinRow(*players[i], 0, "team"))
+            << "player " << i + 1 << "'s browser never listed the room";
+        if (i + 1 < players.size()) {
+            ASSERT_TRUE(seated(static_cast<int>(i) + 1));
+        }
+    }
+
+    // The last join fills the room: each poll ends a browser, and the checks (up to 9 s each) and
+    // the session's handshake (up to 20 s) follow on four busy games.
+    for (const GameWindow* game : players)
+        ASSERT_TRUE(logSays(*game, "GGPO Running", 120s)) << game->log();
+    for (size_t i = 0; i < players.size(); i++) {
+        const fs::path shot = shots / (prefix + std::to_string(i + 1) + ".png");
+        EXPECT_TRUE(e2e::waitFor(30s, [&] { return inMatch(players[i]->screenshot(shot)); }))
+            << "no match on player " << i + 1 << "'s screen; see " << shot;
+    }
+
+    // Player 1 walks in and jabs, player 3 jumps: every peer confirms inputs from both teams.
+    GameWindow& host = *players[0];
+    for (int tick = 0; tick < 40; tick++) {
+        if (tick % 12 == 0) {
+            host.keyDown("d");
+            std::this_thread::sleep_for(700ms);
+            host.keyUp("d");
+        }
+        host.tap("u");
+        if (tick % 7 == 3) players[2]->tap("w");
+        std::this_thread::sleep_for(150ms);
+    }
+    for (size_t i = 0; i < players.size(); i++) {
+        EXPECT_TRUE(players[i]->running()) << players[i]->log();
+        EXPECT_EQ(players[i]->log().find("matches differ"), std::string::npos) << players[i]->log();
+    }
+
+    // "Leave Match" is chosen when the online menu opens; the others read who left and follow.
+    host.tap("Escape");
+    std::this_thread::sleep_for(1s);
+    host.tap("j");
+    for (size_t i = 0; i < players.size(); i++) {
+        const fs::path shot = shots / (prefix + std::to_string(i + 1) + "_menu.png");
+        EXPECT_TRUE(e2e::waitFor(60s, [&] { return e2e::highlightedRow(players[i]->screenshot(shot)) == 0; }))
+            << "player " << i + 1 << " is not back on the main menu; see " << shot;
+        size_t replays = 0;
+        std::error_code missing;
+        for (const auto& file : fs::directory_iterator(players[i]->root / "save/replays", missing))
+            replays += file.path().extension() == ".replay";
+        EXPECT_EQ(replays, 1u) << "player " << i + 1 << " kept no replay of the match";
+    }
+    for (const GameWindow* game : players)
+        EXPECT_TRUE(game->requestClose());
+    for (size_t i = 0; i < players.size(); i++)
+        EXPECT_EQ(players[i]->exitStatus(30s), 0) << players[i]->log();
+    EXPECT_TRUE(lobby.stop()) << lobby.output();
+}
+
+INSTANTIATE_TEST_SUITE_P(Network, TwoAgainstTwoTest, Connections, connectionName);
 } // namespace

@@ -3,9 +3,11 @@
 // folder of their own, private X displays, and a game window driven with real X input.
 
 #include "e2e/process.h"
+#include "platform/x11_probe.h"
 
 #include <SFML/Graphics/Image.hpp>
 
+#include <optional>
 #include <string>
 
 namespace e2e {
@@ -46,7 +48,12 @@ private:
 class GameWindow {
 public:
     GameWindow(fs::path runtime, fs::path logPath) : root(std::move(runtime)), logFile(std::move(logPath)) {}
-    ~GameWindow() { stop(pid); }
+    // A game seen to end is never signalled again: its process id may be another's by then.
+    ~GameWindow() {
+        if (!ended) stop(pid);
+    }
+    GameWindow(const GameWindow&) = delete;
+    GameWindow& operator=(const GameWindow&) = delete;
 
     // Starts the game and waits for its window.
     bool start(const std::string& displayName) {
@@ -65,7 +72,13 @@ public:
         focus();
         return true;
     }
-    bool running() const { return pid > 0 && waitExit(pid, 0ms) == -1; }
+    bool running() const { return pid > 0 && !ended && poll(0ms) == -1; }
+    // What a window manager sends when its close button is clicked.
+    bool requestClose() const {
+        return !window.empty() && xprobe::requestClose(std::stoul(window), display.c_str());
+    }
+    // Waits up to `limit` for the game to end: its exit status, or -1 while it still runs.
+    int exitStatus(std::chrono::milliseconds limit) const { return ended ? *ended : poll(limit); }
     std::string log() const { return readFile(logFile); }
 
     std::string x(const std::string& command) const {
@@ -103,5 +116,13 @@ public:
     fs::path root, logFile;
     std::string display, window;
     pid_t pid = -1;
+
+private:
+    int poll(std::chrono::milliseconds limit) const {
+        const int status = pid > 0 ? waitExit(pid, limit) : -1;
+        if (status != -1) ended = status;
+        return status;
+    }
+    mutable std::optional<int> ended;
 };
 } // namespace e2e

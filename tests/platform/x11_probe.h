@@ -49,8 +49,9 @@ inline bool overrideRedirect(unsigned long window) {
 }
 
 // What a window manager sends when the user clicks the close button: a WM_PROTOCOLS client
-// message naming WM_DELETE_WINDOW. The event layout is Xlib's XClientMessageEvent.
-inline bool requestClose(unsigned long window) {
+// message naming WM_DELETE_WINDOW. The event layout is Xlib's XClientMessageEvent. The display is
+// the one named by the environment unless given.
+inline bool requestClose(unsigned long window, const char* displayName = nullptr) {
     struct ClientMessage {
         int type;
         unsigned long serial;
@@ -78,7 +79,7 @@ inline bool requestClose(unsigned long window) {
     const auto sendEvent = reinterpret_cast<SendEvent>(dlsym(library, "XSendEvent"));
     const auto sync = reinterpret_cast<Sync>(dlsym(library, "XSync"));
     bool sent = false;
-    void* display = openDisplay ? openDisplay(nullptr) : nullptr;
+    void* display = openDisplay ? openDisplay(displayName) : nullptr;
     if (display && closeDisplay && internAtom && sendEvent && sync) {
         Event event;
         std::memset(&event, 0, sizeof(event));
