@@ -55,6 +55,11 @@ constexpr float NoticeSeconds = 3;
 int64_t frameCount = 0;
 int64_t doneFrame = -1;
 bool running = false;
+// When the match began to run, and the frames it has stepped since: its pace, for the report.
+sf::Clock sinceRunning;
+int64_t framesRunning = 0;
+// A line of figures this often, so that a bad match can be reported with them.
+constexpr int64_t ReportFrames = 600;
 bool desynced = false;
 sf::Clock sinceStart;
 // Presses the session has not taken yet, per room slot.
@@ -258,7 +263,21 @@ void NetGame::step(bool withInput) {
     }
     // While the peers are still synchronising, or too far behind, the match waits.
     if (running) meter.frame(result == GGPO_OK);
-    if (result == GGPO_OK) advanceFrame(0);
+    if (result != GGPO_OK) return;
+    advanceFrame(0);
+    if (running && ++framesRunning % ReportFrames == 0) report();
+}
+
+void NetGame::report() {
+    const ConnectionFigures f = figures();
+    const float seconds = sinceRunning.getElapsedTime().asSeconds();
+    std::printf("Online figures: %lld frames in %.1f s (%.2f a second), %d rollbacks (%.2f a second, longest %d "
+                "frames), %d frames stalled, ping %d ms, delay %d, sent %d B/s, received %d B/s, dropped %d\n",
+                static_cast<long long>(framesRunning), static_cast<double>(seconds),
+                seconds > 0 ? static_cast<double>(framesRunning) / static_cast<double>(seconds) : 0.0, f.rollbacks,
+                static_cast<double>(f.rollbacksPerSecond), f.longestRollback, f.framesStalled, f.ping, f.frameDelay,
+                f.bytesSentPerSecond, f.bytesReceivedPerSecond, f.datagramsDropped);
+    std::fflush(stdout);
 }
 
 ConnectionFigures NetGame::figures() {
@@ -323,6 +342,7 @@ int NetGame::roundTripMs() {
 }
 
 bool NetGame::close() {
+    if (ggpo != nullptr && running && framesRunning > 0) report();
     // Every peer has confirmed the frames up to the match's end, or, when it did not end, all
     // but the last prediction window: later frames may still hold guessed inputs.
     recorder.keep(doneFrame >= 0 ? doneFrame : std::max<int64_t>(0, frameCount - GGPO_MAX_PREDICTION_FRAMES));
@@ -438,6 +458,8 @@ bool NetGame::onEvent(GGPOEvent* event) {
         break;
     case GGPO_EVENTCODE_RUNNING:
         running = true;
+        sinceRunning.restart();
+        framesRunning = 0;
         std::cout << "GGPO Running\n";
         break;
     case GGPO_EVENTCODE_DISCONNECTED_FROM_PEER:

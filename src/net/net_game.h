@@ -86,4 +86,7 @@ public:
     // check measured, in ms (-1 when none was).
     static int inputDelay();
     static int roundTripMs();
+    // Prints a line of the match's figures (its pace, rollbacks, stalls, traffic): every ten
+    // seconds of a running match and when it closes, for reports of a bad match.
+    static void report();
 };

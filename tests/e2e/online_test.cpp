@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iostream>
 #include <functional>
 
 namespace {
@@ -291,6 +292,13 @@ TEST_P(OnlineMatchTest, TwoGamesPlayEachOtherAndShowTheSameMatch) {
     EXPECT_TRUE(a.running() && b.running());
     for (const GameWindow* game : {&a, &b})
         EXPECT_EQ(game->log().find("matches differ"), std::string::npos) << game->log();
+    // Each game's last line of figures, for the record: both should keep the same pace.
+    for (const GameWindow* game : {&a, &b}) {
+        const std::string log = game->log();
+        const size_t at = log.rfind("Online figures:");
+        std::cout << tag << (game == &a ? " A: " : " B: ")
+                  << (at == std::string::npos ? "no figures yet" : log.substr(at, log.find('\n', at) - at)) << "\n";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Network, OnlineMatchTest, Connections, connectionName);
