@@ -303,6 +303,49 @@ TEST_P(OnlineMatchTest, TwoGamesPlayEachOtherAndShowTheSameMatch) {
 
 INSTANTIATE_TEST_SUITE_P(Network, OnlineMatchTest, Connections, connectionName);
 
+// The connections players reported on, each played for a minute by two real games: a record of
+// each game's figures (its pace, rollbacks and frames without a step), printed at the end. Long,
+// so run by hand with the other soak tests.
+class OnlineTableSoak : public OnlineTest, public ::testing::WithParamInterface<const char*> {};
+TEST_P(OnlineTableSoak, TwoGamesPlayAMinuteAndReportTheirFigures) {
+    const std::string conditions = GetParam();
+    const e2e::Display& displayA = display(170 + getpid() % 5);
+    const e2e::Display& displayB = display(175 + getpid() % 5);
+    ASSERT_FALSE(displayA.name.empty() || displayB.name.empty()) << "no private X displays";
+    GameWindow& a = start("a_table", displayA, conditions);
+    GameWindow& b = start("b_table", displayB, conditions);
+    ASSERT_TRUE(enterLobby(a) && enterLobby(b)) << "no browsers";
+    createRoomFrom(a, false, "table");
+    ASSERT_TRUE(joinRow(b, 0, "table")) << "B's browser never listed the room";
+    ASSERT_TRUE(logSays(a, "GGPO Running", 60s)) << a.log();
+    ASSERT_TRUE(logSays(b, "GGPO Running", 20s)) << b.log();
+    // Both sides press now and then for a minute of match, so inputs travel both ways.
+    const auto end = e2e::Clock::now() + 62s;
+    for (int tick = 0; e2e::Clock::now() < end; tick++) {
+        ASSERT_TRUE(a.running() && b.running()) << a.log() << b.log();
+        a.tap(tick % 3 ? "u" : "d");
+        if (tick % 4 == 1) b.tap("w");
+        std::this_thread::sleep_for(200ms);
+    }
+    std::cout << "connection " << (conditions.empty() ? "none" : conditions) << "\n";
+    for (const GameWindow* game : {&a, &b}) {
+        EXPECT_EQ(game->log().find("matches differ"), std::string::npos) << game->log();
+        const std::string log = game->log();
+        const size_t at = log.rfind("Online figures:");
+        ASSERT_NE(at, std::string::npos) << "no figures after a minute" << log;
+        std::cout << (game == &a ? "  A " : "  B ") << log.substr(at, log.find('\n', at) - at) << "\n";
+    }
+}
+std::string tableRowName(const ::testing::TestParamInfo<const char*>& info) {
+    static const char* const names[] = {"None", "Delay40", "Delay100", "Delay150"};
+    return names[info.index];
+}
+INSTANTIATE_TEST_SUITE_P(Soak, OnlineTableSoak,
+                         ::testing::Values("", R"({"delay":40,"jitter":10,"loss":2})",
+                                           R"({"delay":100,"jitter":20,"loss":5})",
+                                           R"({"delay":150,"jitter":30,"loss":15})"),
+                         tableRowName);
+
 // The browser alone against the service: create with 2v2 and a password, leave, then join a listed
 // room with that row's own password; a full room ends the screen, and a peer that never answers
 // the check takes the game back.
