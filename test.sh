@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up what is missing, builds both builds and runs every test; exits with ctest's status.
 #   ./test.sh          the unit, window, end-to-end and package tests (what CI runs)
-#   ./test.sh --soak   only the long runs: the full network matrix and the loopback soaks
+#   ./test.sh --soak   only the long runs: the network matrix, the loopback soaks, the online table
 set -euo pipefail
 labels=(-LE soak)
 case "${1:-}" in
