@@ -109,7 +109,8 @@ TEST(HolePunchTest, OwnAndEmptySlotsAnswerAtOnceWithoutASocket) {
 }
 
 TEST(HolePunchTest, APeerThatStartsTwoSecondsLateIsReached) {
-    const int port = freePort(true), peerPort = freePort(true);
+    const std::vector<int> pair = freePorts(2);
+    const int port = pair[0], peerPort = pair[1];
     EchoPeer peer(peerPort, port, 2000ms);
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
@@ -131,7 +132,8 @@ TEST(HolePunchTest, APeerThatStartsTwoSecondsLateIsReached) {
 // The lobby published one port but the peer's datagrams come from another (a translator that
 // rewrote it): the address differs, so the peer is never reached, however long it sends.
 TEST(HolePunchTest, APeerOnAnotherPortOfTheSameAddressIsNeverReached) {
-    const int port = freePort(true), published = freePort(true), actual = freePort(true);
+    const std::vector<int> three = freePorts(3);
+    const int port = three[0], published = three[1], actual = three[2];
     EchoPeer peer(actual, port, 0ms, "ECHO");
     testing::internal::CaptureStderr();
     const auto start = Clock::now();
@@ -143,7 +145,8 @@ TEST(HolePunchTest, APeerOnAnotherPortOfTheSameAddressIsNeverReached) {
 }
 
 TEST(HolePunchTest, AFailedBindGivesFalse) {
-    const int port = freePort(true), peerPort = freePort(true);
+    const std::vector<int> pair = freePorts(2);
+    const int port = pair[0], peerPort = pair[1];
     udp::Socket holder;
     ASSERT_TRUE(holder.bind(udp::Address::any(static_cast<uint16_t>(port))));
     testing::internal::CaptureStderr();
@@ -272,7 +275,8 @@ TEST(MoveFingerprintTest, PeersAgreeOnlyOnTheSameFingerprint) {
         bool same;
     };
     for (const Case& c : {Case{0x0123456789abcdefull, 0x0123456789abcdefull, true}, Case{1, 2, false}}) {
-        const int a = freePort(true), b = freePort(true);
+        const std::vector<int> pair = freePorts(2);
+        const int a = pair[0], b = pair[1];
         std::atomic<bool> theirResult{false};
         std::thread peer([&] {
             std::this_thread::sleep_for(700ms);
@@ -362,7 +366,8 @@ private:
 TEST(MatchKeyChecksTest, OnlyDatagramsWithTheRoomsTagCount) {
     const MatchKey key = roomKey(1);
     {
-        const int a = freePort(), b = freePort();
+        const std::vector<int> pair = freePorts(2);
+        const int a = pair[0], b = pair[1];
         std::atomic<bool> theirs{false};
         std::thread peer([&] { theirs = compare_move_fingerprints(b, {loopback(a), "localhost"}, 42, key); });
         testing::internal::CaptureStderr();
@@ -373,7 +378,8 @@ TEST(MatchKeyChecksTest, OnlyDatagramsWithTheRoomsTagCount) {
         EXPECT_TRUE(theirs.load());
     }
     {
-        const int a = freePort(), b = freePort();
+        const std::vector<int> pair = freePorts(2);
+        const int a = pair[0], b = pair[1];
         std::atomic<bool> theirs{false};
         std::thread peer([&] {
             theirs = compare_move_fingerprints(b, {loopback(a), "localhost"}, 42, roomKey(2));
@@ -387,7 +393,9 @@ TEST(MatchKeyChecksTest, OnlyDatagramsWithTheRoomsTagCount) {
     }
     for (const bool keyed : {false, true}) {
         SCOPED_TRACE(keyed ? "with a key" : "without a key");
-        const int port = freePort(), peerPort = freePort();
+        // Two calls may hand out the same port; the check would then fail to bind its own.
+        const std::vector<int> pair = freePorts(2);
+        const int port = pair[0], peerPort = pair[1];
         // Our own fingerprint, claimed to be the peer's, with the flag that it has ours.
         Impostor impostor(peerPort, port, "SKFP000000000000002a1");
         testing::internal::CaptureStderr();
@@ -401,7 +409,9 @@ TEST(MatchKeyChecksTest, OnlyDatagramsWithTheRoomsTagCount) {
     }
     for (const bool keyed : {false, true}) {
         SCOPED_TRACE(keyed ? "with a key" : "without a key");
-        const int port = freePort(), peerPort = freePort();
+        // Two calls may hand out the same port; the check would then fail to bind its own.
+        const std::vector<int> pair = freePorts(2);
+        const int port = pair[0], peerPort = pair[1];
         Impostor impostor(peerPort, port, "ECHO3");
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
@@ -416,7 +426,9 @@ TEST(MatchKeyChecksTest, OnlyDatagramsWithTheRoomsTagCount) {
     }
     {
         // A peer that tags its "ECHO3" with the room's key as entry 1 for entry 0 is reached.
-        const int port = freePort(), peerPort = freePort();
+        // Two calls may hand out the same port; the check would then fail to bind its own.
+        const std::vector<int> pair = freePorts(2);
+        const int port = pair[0], peerPort = pair[1];
         rollback::DatagramTag tag;
         ASSERT_TRUE(tag.setKey(key.data(), key.size(), rollback::DatagramTag::Use::Check));
         uint8_t echo[5 + rollback::DatagramTag::Bytes] = {'E', 'C', 'H', 'O', '3'};
