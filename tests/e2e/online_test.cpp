@@ -305,26 +305,40 @@ INSTANTIATE_TEST_SUITE_P(Network, OnlineMatchTest, Connections, connectionName);
 
 // The connections players reported on, each played for a minute by two real games: a record of
 // each game's figures (its pace, rollbacks and frames without a step), printed at the end. Long,
-// so run by hand with the other soak tests.
-class OnlineTableSoak : public OnlineTest, public ::testing::WithParamInterface<const char*> {};
+// so run by hand with the other soak tests. The simulated connection slows only the match's own
+// datagrams, not the check that measures the round trip, so the last row holds the input delay
+// that round trip (about 300 ms) would choose.
+struct TableRow {
+    const char* name;
+    const char* conditions;
+    int inputDelay; // -1: chosen by the game
+};
+class OnlineTableSoak : public OnlineTest, public ::testing::WithParamInterface<TableRow> {};
 TEST_P(OnlineTableSoak, TwoGamesPlayAMinuteAndReportTheirFigures) {
-    const std::string conditions = GetParam();
+    const std::string conditions = GetParam().conditions;
     const e2e::Display& displayA = display(170 + getpid() % 5);
     const e2e::Display& displayB = display(175 + getpid() % 5);
     ASSERT_FALSE(displayA.name.empty() || displayB.name.empty()) << "no private X displays";
     GameWindow& a = start("a_table", displayA, conditions);
     GameWindow& b = start("b_table", displayB, conditions);
+    // Read when the match starts.
+    if (GetParam().inputDelay >= 0)
+        for (const GameWindow* game : {&a, &b})
+            std::ofstream(game->root / "save/online.json")
+                << R"({"inputDelay":)" << GetParam().inputDelay << "}";
     ASSERT_TRUE(enterLobby(a) && enterLobby(b)) << "no browsers";
     createRoomFrom(a, false, "table");
     ASSERT_TRUE(joinRow(b, 0, "table")) << "B's browser never listed the room";
     ASSERT_TRUE(logSays(a, "GGPO Running", 60s)) << a.log();
     ASSERT_TRUE(logSays(b, "GGPO Running", 20s)) << b.log();
-    // Both sides press now and then for a minute of match, so inputs travel both ways.
+    // Both sides press alike for a minute of match, so that neither has more inputs to guess:
+    // the rollbacks then show how the time sync shares them.
     const auto end = e2e::Clock::now() + 62s;
     for (int tick = 0; e2e::Clock::now() < end; tick++) {
         ASSERT_TRUE(a.running() && b.running()) << a.log() << b.log();
-        a.tap(tick % 3 ? "u" : "d");
-        if (tick % 4 == 1) b.tap("w");
+        const char* key = tick % 3 ? "u" : "w";
+        a.tap(key);
+        b.tap(key);
         std::this_thread::sleep_for(200ms);
     }
     std::cout << "connection " << (conditions.empty() ? "none" : conditions) << "\n";
@@ -336,14 +350,16 @@ TEST_P(OnlineTableSoak, TwoGamesPlayAMinuteAndReportTheirFigures) {
         std::cout << (game == &a ? "  A " : "  B ") << log.substr(at, log.find('\n', at) - at) << "\n";
     }
 }
-std::string tableRowName(const ::testing::TestParamInfo<const char*>& info) {
-    static const char* const names[] = {"None", "Delay40", "Delay100", "Delay150"};
-    return names[info.index];
+std::string tableRowName(const ::testing::TestParamInfo<TableRow>& info) {
+    return info.param.name;
 }
 INSTANTIATE_TEST_SUITE_P(Soak, OnlineTableSoak,
-                         ::testing::Values("", R"({"delay":40,"jitter":10,"loss":2})",
-                                           R"({"delay":100,"jitter":20,"loss":5})",
-                                           R"({"delay":150,"jitter":30,"loss":15})"),
+                         ::testing::Values(TableRow{"None", "", -1},
+                                           TableRow{"Delay40", R"({"delay":40,"jitter":10,"loss":2})", -1},
+                                           TableRow{"Delay100", R"({"delay":100,"jitter":20,"loss":5})", -1},
+                                           TableRow{"Delay150", R"({"delay":150,"jitter":30,"loss":15})", -1},
+                                           TableRow{"Delay150HeldBack4", R"({"delay":150,"jitter":30,"loss":15})",
+                                                    4}),
                          tableRowName);
 
 // The browser alone against the service: create with 2v2 and a password, leave, then join a listed
