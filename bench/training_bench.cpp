@@ -67,18 +67,22 @@ bool makeTarget(sf::RenderTexture& target, benchmark::State& state) {
     return false;
 }
 
-void BM_TrainingOverlays(benchmark::State& state) {
-    auto session = busySession();
+// Draws the session's overlays into a 1280x720 target for every iteration.
+void drawOverlays(benchmark::State& state, const TrainingSession& session) {
     sf::RenderTexture target;
     if (!makeTarget(target, state)) return;
     TrainingOverlay overlay;
     for (auto _ : state) {
         target.clear();
-        overlay.draw(target, *session, g::video.camera);
+        overlay.draw(target, session, g::video.camera);
         target.display();
         glFinish(); // count the rasterising, not just the submission
     }
     state.counters["draw_calls"] = overlay.canvas.drawCalls();
+}
+
+void BM_TrainingOverlays(benchmark::State& state) {
+    drawOverlays(state, *busySession());
 }
 BENCHMARK(BM_TrainingOverlays)->Unit(benchmark::kMillisecond)->MinTime(2)->MeasureProcessCPUTime();
 
@@ -91,15 +95,7 @@ void BM_TrainingOverlayAlone(benchmark::State& state) {
     for (bool* part : parts)
         *part = false;
     *parts[state.range(0)] = true;
-    sf::RenderTexture target;
-    if (!makeTarget(target, state)) return;
-    TrainingOverlay overlay;
-    for (auto _ : state) {
-        target.clear();
-        overlay.draw(target, *session, g::video.camera);
-        target.display();
-        glFinish();
-    }
+    drawOverlays(state, *session);
 }
 BENCHMARK(BM_TrainingOverlayAlone)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->MinTime(1)->MeasureProcessCPUTime();
 

@@ -148,16 +148,17 @@ void OverlayCanvas::buildTextQuads() {
     // A frame whose new texts do not fit starts the atlas over with this frame's texts only.
     for (int attempt = 0; attempt < 2; attempt++) {
         bool fits = true;
-        for (size_t i = 0; i < requestCount && fits; i++)
-            fits = placeOf(requests[i].key) != nullptr;
+        for (size_t i = 0; i < requestCount; i++) {
+            requests[i].place = placeOf(requests[i].key);
+            fits = fits && requests[i].place != nullptr;
+        }
         if (fits || !atlas) break;
         clearAtlas();
     }
     for (size_t i = 0; i < requestCount; i++) {
         const Request& request = requests[i];
-        const auto found = placed.find(request.key);
-        if (found == placed.end()) continue;
-        const Place& p = found->second;
+        if (request.place == nullptr) continue;
+        const Place& p = *request.place;
         // The texels keep the colour premultiplied: the tint is too.
         const sf::Color c = request.colour;
         const sf::Color tint(static_cast<sf::Uint8>(c.r * c.a / 255), static_cast<sf::Uint8>(c.g * c.a / 255),

@@ -75,6 +75,7 @@ private:
         Key key;
         Vector2 at;
         sf::Color colour;
+        const Place* place = nullptr; // found when the frame is drawn
     };
     std::vector<Request> requests;
     size_t requestCount = 0;

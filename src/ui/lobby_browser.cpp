@@ -312,8 +312,7 @@ void Lobby::Browser::roomView() {
 const sf::Texture* Lobby::Browser::portrait(size_t slot, const Player::Config& fighter) {
     if (slot >= portraits.size()) return nullptr;
     Portrait& drawn = portraits[slot];
-    std::string text = fighter.saveToText();
-    if (drawn.picture && drawn.fighter == text) return &drawn.picture->getTexture();
+    if (drawn.picture && drawn.fighter == fighter) return &drawn.picture->getTexture();
     if (!drawn.picture) {
         drawn.picture = std::make_unique<sf::RenderTexture>();
         if (!drawn.picture->create(static_cast<unsigned>(PortraitWidth), static_cast<unsigned>(PortraitHeight))) {
@@ -330,7 +329,7 @@ const sf::Texture* Lobby::Browser::portrait(size_t slot, const Player::Config& f
     drawn.picture->display();
     g::video.camera = camera;
     g::video.setActive(true);
-    drawn.fighter = std::move(text);
+    drawn.fighter = fighter;
     return &drawn.picture->getTexture();
 }
 

@@ -68,7 +68,7 @@ private:
     void roomView();
 
     struct Portrait {
-        std::string fighter; // the text it was drawn from
+        Player::Config fighter; // what it was drawn from
         std::unique_ptr<sf::RenderTexture> picture;
     };
     std::array<Portrait, 4> portraits;
