@@ -130,8 +130,9 @@ void InputInterpreter::prepEvents() {
     mouseScroll = 0;
     const sf::Vector2i pointer = sf::Mouse::getPosition(g::video);
     const Vector2 position(static_cast<float>(pointer.x), static_cast<float>(pointer.y));
-    mouseMovement = position - mousePosition;
+    mouseMovement = mouseRead ? position - mousePosition : Vector2();
     mousePosition = position;
+    mouseRead = true;
 }
 
 void InputInterpreter::processEvent(const sf::Event& event) {

@@ -24,6 +24,9 @@ public:
     Vector2 mousePosition;
     Vector2 mouseMovement;
     float mouseScroll = 0;
+    // The first reading is where the pointer rests, not a move: a pointer left over a menu row
+    // when the game opens must not take that row.
+    bool mouseRead = false;
 
     // The window's events of this frame, Dear ImGui's widgets first.
     void pollEvents();

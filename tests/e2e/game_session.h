@@ -157,9 +157,6 @@ protected:
     }
 
     void startGame() {
-        // Parked before the window maps: a window mapped under the pointer (Xvfb starts it in the
-        // middle of the screen) takes the row there before it could be moved away.
-        x("xdotool mousemove 1279 719");
         game = spawn(root, {"DISPLAY=" + display, "ALSOFT_DRIVERS=null", "ASAN_OPTIONS=detect_leaks=0"},
                      {SKIRMORA_GAME_BINARY}, shots / "game.log");
         window = findWindow(60s);

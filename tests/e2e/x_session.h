@@ -58,9 +58,6 @@ public:
     // Starts the game and waits for its window.
     bool start(const std::string& displayName) {
         display = displayName;
-        // Parked before the window maps: a window mapped under the pointer (Xvfb starts it in the
-        // middle of the screen) takes the row there before it could be moved away.
-        x("xdotool mousemove 1279 719");
         pid = spawn(root, {"DISPLAY=" + display, "ALSOFT_DRIVERS=null", "ASAN_OPTIONS=detect_leaks=0"},
                     {SKIRMORA_GAME_BINARY}, logFile);
         waitFor(60s, [&] {

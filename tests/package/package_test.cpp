@@ -259,9 +259,6 @@ protected:
         game.emplace(folder, shots / "game.log");
         // GameWindow starts the test build's binary; this one runs the packaged binary.
         game->display = display->name;
-        // The menu follows the pointer: a window mapped under it (Xvfb starts it in the middle,
-        // where "Exit" is) would take that row before the pointer could be parked.
-        game->x("xdotool mousemove 1279 719");
         game->pid = spawn(folder / "cwd",
                           {"DISPLAY=" + display->name, "ALSOFT_DRIVERS=null", "XDG_DATA_HOME=" + xdg.string(),
                            "HOME=" + (folder / "home").string(), "https_proxy=http://127.0.0.1:1",
