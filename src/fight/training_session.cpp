@@ -51,9 +51,7 @@ std::unique_ptr<Game> makeMatch(const Player::Config& fighter, const Player::Con
 // The round call would announce a round that training never plays: stop it before it is heard.
 void silenceRoundCall() {
     const sf::SoundBuffer* call = g::save.getSound("round_1");
-    if (call == nullptr) return;
-    for (sf::Sound& voice : g::audio.sounds)
-        if (voice.getBuffer() == call) voice.stop();
+    if (call != nullptr) g::audio.stopSounds(call);
 }
 } // namespace
 

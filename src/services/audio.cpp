@@ -6,9 +6,25 @@
 #include <cstdio>
 #include <cstdlib>
 
-int AudioManager::getFreeSound() const {
+AudioManager::Voices& AudioManager::voices() {
+    if (!opened) opened = std::make_unique<Voices>();
+    return *opened;
+}
+
+void AudioManager::stopMusic() {
+    if (opened) opened->music.stop();
+}
+
+void AudioManager::stopSounds(const sf::SoundBuffer* buffer) {
+    if (!opened) return;
+    for (sf::Sound& voice : opened->sounds)
+        if (voice.getBuffer() == buffer) voice.stop();
+}
+
+int AudioManager::getFreeSound() {
+    std::array<sf::Sound, VoiceCount>& voices = sounds();
     for (int i = 0; i < VoiceCount; i++)
-        if (sounds[i].getStatus() == sf::Sound::Stopped) return i;
+        if (voices[i].getStatus() == sf::Sound::Stopped) return i;
     return -1;
 }
 
@@ -25,7 +41,7 @@ sf::Sound* AudioManager::playSound(sf::SoundBuffer* buffer, bool randomPitch) {
         std::fputs("Too many sounds playing\n", stderr);
         return nullptr;
     }
-    sf::Sound& sound = sounds[index];
+    sf::Sound& sound = sounds()[index];
     sound.setBuffer(*buffer);
     sound.setPlayingOffset(sf::Time::Zero);
     sound.setPitch(1);
@@ -39,15 +55,16 @@ sf::Sound* AudioManager::playSound(sf::SoundBuffer* buffer, bool randomPitch) {
 sf::Music* AudioManager::playMusic(const std::filesystem::path* file) {
     if (!file || muted) return nullptr;
     // A frame simulated again keeps the track it started, even if it would pick another now.
-    if (!firstHearing(&music)) return &music;
+    sf::Music& voice = music();
+    if (!firstHearing(this)) return &voice;
     // Opening a track stops the one that was playing; the loop setting stays as it was.
-    if (!music.openFromFile(file->string())) {
+    if (!voice.openFromFile(file->string())) {
         track = nullptr;
         return nullptr;
     }
     track = file;
-    music.play();
-    return &music;
+    voice.play();
+    return &voice;
 }
 
 void AudioManager::setVolume(float newVolume) {

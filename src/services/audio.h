@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 class AudioManager {
@@ -23,10 +24,15 @@ public:
     // Frames remembered; a rollback never reaches further back than this.
     static constexpr int RememberedFrames = 64;
 
-    std::array<sf::Sound, VoiceCount> sounds;
-    sf::Music music;
+    // The voices are opened on first use: opening them opens the audio device, which the first
+    // screen can do without.
+    std::array<sf::Sound, VoiceCount>& sounds() { return voices().sounds; }
+    sf::Music& music() { return voices().music; }
+    void stopMusic();
+    // Stops every voice playing `buffer`.
+    void stopSounds(const sf::SoundBuffer* buffer);
 
-    int getFreeSound() const;
+    int getFreeSound();
     sf::Sound* playSound(sf::SoundBuffer* buffer, bool randomPitch);
     // Starts `track` from its beginning on the music voice, in place of what it played.
     sf::Music* playMusic(const std::filesystem::path* track);
@@ -45,7 +51,14 @@ public:
     void endFrame();
 
 private:
-    // What one match frame started: buffers in request order, the music voice as `&music`.
+    struct Voices {
+        std::array<sf::Sound, VoiceCount> sounds;
+        sf::Music music;
+    };
+    std::unique_ptr<Voices> opened;
+    Voices& voices();
+
+    // What one match frame started: buffers in request order, the music voice as `this`.
     struct FrameSounds {
         int64_t frame = -1;
         std::vector<const void*> started;

@@ -130,8 +130,17 @@ void RenderInstance::display() {
 // aborts the process when that connection fails. On a loaded machine a display server that is
 // there can refuse a connection for a moment (seen as test processes dying at start), so the
 // library's calls to XOpenDisplay come here and try again for up to a second first.
+//
+// The game keeps the connection that displayAvailable() opened and hands it to every later
+// opening of the default display: the media library opens and closes one for each query (the
+// video modes, then the window), and on a loaded machine the display server takes tens of
+// milliseconds to accept each, all before the first frame.
 struct _XDisplay;
+namespace {
+_XDisplay* kept = nullptr;
+}
 extern "C" _XDisplay* XOpenDisplay(const char* name) {
+    if (name == nullptr && kept != nullptr) return kept;
     using Open = _XDisplay* (*)(const char*);
     static const Open open = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "XOpenDisplay"));
     if (open == nullptr) return nullptr;
@@ -146,13 +155,17 @@ extern "C" _XDisplay* XOpenDisplay(const char* name) {
     return display;
 }
 
-extern "C" int XCloseDisplay(_XDisplay* display);
+extern "C" int XCloseDisplay(_XDisplay* display) {
+    // The kept connection lives as long as the game.
+    if (display == kept) return 0;
+    using Close = int (*)(_XDisplay*);
+    static const Close close = reinterpret_cast<Close>(dlsym(RTLD_NEXT, "XCloseDisplay"));
+    return close != nullptr ? close(display) : 0;
+}
 
 bool displayAvailable() {
-    _XDisplay* display = XOpenDisplay(nullptr);
-    if (display == nullptr) return false;
-    XCloseDisplay(display);
-    return true;
+    if (kept == nullptr) kept = XOpenDisplay(nullptr);
+    return kept != nullptr;
 }
 
 namespace g {

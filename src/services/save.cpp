@@ -141,8 +141,13 @@ void queueFolder(std::deque<std::function<void()>>& queue, const char* folder,
 template <class T, class Load>
 T* SaveManager::lookUp(std::map<std::string, std::unique_ptr<T>>& cache, const fs::path& path,
                        const char* folder, Load load, std::string* problem) {
-    finishPending();
+    // Only a miss waits for the start-up queue (a bare name is known only once its folder has
+    // been read): a hit, such as the first screen's font, must not load every move and sound.
     if (auto found = cache.find(path.string()); found != cache.end()) return found->second.get();
+    if (!pending.empty() && !loadingPending) {
+        finishPending();
+        if (auto found = cache.find(path.string()); found != cache.end()) return found->second.get();
+    }
     const fs::path file = assetPath(path, folder);
     if (file.empty()) {
         if (problem) *problem = "not a path the store opens";
@@ -227,10 +232,15 @@ void SaveManager::loadData(Loading loading) {
     queueFolder(pending, "musics", musicCache, [this](const fs::path& entry, std::string* why) {
         return lookUp(musicCache, entry, "musics", openMusic, why) != nullptr;
     });
+    // Only listed: a stage picture is the largest texture of all and only a match draws it.
     queueFolder(pending, "stages", textureCache, [this](const fs::path& entry, std::string* why) {
-        sf::Texture* texture = lookUp(textureCache, entry, nullptr, loadTexture, why);
-        if (texture) stages.push_back(texture);
-        return texture != nullptr;
+        std::error_code error;
+        if (!fs::is_regular_file(Paths::dataFile(entry), error)) {
+            *why = "not a regular file";
+            return false;
+        }
+        stages.push_back(entry);
+        return true;
     });
 }
 
@@ -304,7 +314,13 @@ std::vector<std::string> SaveManager::getAnimationsByFilter(std::vector<int> cat
 sf::Texture* SaveManager::getStage(int index) {
     finishPending();
     if (stages.empty()) return nullptr;
-    return stages[std::clamp(index, 0, static_cast<int>(stages.size()) - 1)];
+    const fs::path& stage = stages[std::clamp(index, 0, static_cast<int>(stages.size()) - 1)];
+    std::string why;
+    sf::Texture* texture = lookUp(textureCache, stage, nullptr, loadTexture, &why);
+    // Said once: a match asks for its stage every frame.
+    if (!texture && failedStages.insert(stage.string()).second)
+        reportFileProblem(Paths::dataFile(stage), "not drawn, " + why);
+    return texture;
 }
 
 int SaveManager::getRandomStage() {

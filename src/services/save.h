@@ -27,6 +27,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <set>
 #include <vector>
 
 class SaveManager {
@@ -38,7 +39,9 @@ public:
     std::map<std::string, std::unique_ptr<Animation>> animationCache;
     std::map<std::string, std::unique_ptr<sf::Font>> fontCache;
     std::map<std::string, std::unique_ptr<Clothing>> clothingCache;
-    std::vector<sf::Texture*> stages;
+    // The stage pictures in name order, loaded when a match first draws one.
+    std::vector<std::filesystem::path> stages;
+    std::set<std::string> failedStages;
     std::array<Button::Config, 4> buttonConfigs;
     std::array<PlayerConfig, 30> playerConfigs;
     // Per slot, why its file could not be taken when it was last read ("" when it was read or

@@ -227,6 +227,6 @@ std::string ReplayPlayerScreen::run(const Replay& replay) {
         },
         FrameLoop::Events::GameOnly);
     g::audio.setMuted(false);
-    g::audio.music.stop();
+    g::audio.stopMusic();
     return {};
 }

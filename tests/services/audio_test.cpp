@@ -50,9 +50,9 @@ protected:
         audio.setVolume(100);
     }
     void stopAll() {
-        for (sf::Sound& sound : audio.sounds)
+        for (sf::Sound& sound : audio.sounds())
             sound.stop();
-        audio.music.stop();
+        audio.music().stop();
     }
 
     AudioManager& audio = g::audio;
@@ -64,8 +64,8 @@ protected:
 
 TEST_F(AudioManagerTest, PlaysOnEveryEffectVoiceThenDrops) {
     for (int i = 0; i < AudioManager::VoiceCount; i++)
-        ASSERT_EQ(audio.playSound(&longSound, false), &audio.sounds[i]) << i;
-    for (const sf::Sound& sound : audio.sounds)
+        ASSERT_EQ(audio.playSound(&longSound, false), &audio.sounds()[i]) << i;
+    for (const sf::Sound& sound : audio.sounds())
         EXPECT_EQ(sound.getStatus(), sf::Sound::Playing);
     EXPECT_EQ(audio.getFreeSound(), -1);
 
@@ -73,7 +73,7 @@ TEST_F(AudioManagerTest, PlaysOnEveryEffectVoiceThenDrops) {
     EXPECT_EQ(audio.playSound(&longSound, false), nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Too many sounds playing\n");
     // The music voice is not an effect voice.
-    EXPECT_EQ(audio.playMusic(&longTrack), &audio.music);
+    EXPECT_EQ(audio.playMusic(&longTrack), &audio.music());
 
     testing::internal::CaptureStderr();
     EXPECT_EQ(audio.playSound(nullptr, true), nullptr);
@@ -81,13 +81,13 @@ TEST_F(AudioManagerTest, PlaysOnEveryEffectVoiceThenDrops) {
 }
 
 TEST_F(AudioManagerTest, ReusesTheLowestVoiceThatIsStopped) {
-    EXPECT_EQ(audio.playSound(&shortSound, false), &audio.sounds[0]);
-    EXPECT_EQ(audio.playSound(&longSound, false), &audio.sounds[1]);
-    EXPECT_EQ(audio.playSound(&longSound, false), &audio.sounds[2]);
-    audio.sounds[1].pause();
-    ASSERT_TRUE(waitFor([&] { return audio.sounds[0].getStatus() == sf::Sound::Stopped; }));
+    EXPECT_EQ(audio.playSound(&shortSound, false), &audio.sounds()[0]);
+    EXPECT_EQ(audio.playSound(&longSound, false), &audio.sounds()[1]);
+    EXPECT_EQ(audio.playSound(&longSound, false), &audio.sounds()[2]);
+    audio.sounds()[1].pause();
+    ASSERT_TRUE(waitFor([&] { return audio.sounds()[0].getStatus() == sf::Sound::Stopped; }));
     sf::Sound* reused = audio.playSound(&longSound, false);
-    ASSERT_EQ(reused, &audio.sounds[0]);
+    ASSERT_EQ(reused, &audio.sounds()[0]);
     EXPECT_EQ(reused->getBuffer(), &longSound);
     // A paused voice is still taken.
     EXPECT_EQ(audio.getFreeSound(), 3);
@@ -100,13 +100,13 @@ TEST_F(AudioManagerTest, PitchIsPlainUnlessAskedToVary) {
     ASSERT_NE(draw, 49);
     std::srand(3);
     sf::Sound* varied = audio.playSound(&longSound, true);
-    ASSERT_EQ(varied, &audio.sounds[0]);
+    ASSERT_EQ(varied, &audio.sounds()[0]);
     EXPECT_EQ(varied->getPitch(), 1 + (draw - 49) / 200.0f);
 
     varied->stop();
     varied->setLoop(true);
     sf::Sound* plain = audio.playSound(&longSound, false);
-    ASSERT_EQ(plain, &audio.sounds[0]);
+    ASSERT_EQ(plain, &audio.sounds()[0]);
     EXPECT_EQ(plain->getPitch(), 1.0f);
     EXPECT_FALSE(plain->getLoop());
     EXPECT_EQ(plain->getPlayingOffset(), sf::Time::Zero);
@@ -114,15 +114,15 @@ TEST_F(AudioManagerTest, PitchIsPlainUnlessAskedToVary) {
 
 TEST_F(AudioManagerTest, MusicReplacesTheTrackFromItsStart) {
     EXPECT_EQ(audio.playMusic(nullptr), nullptr);
-    ASSERT_EQ(audio.playMusic(&longTrack), &audio.music);
-    ASSERT_TRUE(waitFor([&] { return audio.music.getPlayingOffset() > sf::milliseconds(100); }));
-    const sf::Time reached = audio.music.getPlayingOffset();
+    ASSERT_EQ(audio.playMusic(&longTrack), &audio.music());
+    ASSERT_TRUE(waitFor([&] { return audio.music().getPlayingOffset() > sf::milliseconds(100); }));
+    const sf::Time reached = audio.music().getPlayingOffset();
 
-    ASSERT_EQ(audio.playMusic(&otherTrack), &audio.music);
+    ASSERT_EQ(audio.playMusic(&otherTrack), &audio.music());
     EXPECT_EQ(audio.currentTrack(), &otherTrack);
-    EXPECT_EQ(audio.music.getStatus(), sf::Sound::Playing);
-    EXPECT_LT(audio.music.getPlayingOffset(), reached);
-    EXPECT_FALSE(audio.music.getLoop());
+    EXPECT_EQ(audio.music().getStatus(), sf::Sound::Playing);
+    EXPECT_LT(audio.music().getPlayingOffset(), reached);
+    EXPECT_FALSE(audio.music().getLoop());
     EXPECT_EQ(audio.playMusic(nullptr), nullptr);
     EXPECT_EQ(audio.currentTrack(), &otherTrack);
     // A track that cannot be opened leaves the voice silent rather than on the old track.
@@ -141,13 +141,13 @@ TEST_F(AudioManagerTest, VolumeReachesTheMusicThePlayingVoicesAndLaterStarts) {
     sf::Sound* playing = audio.playSound(&longSound, false);
     ASSERT_NE(playing, nullptr);
     audio.setVolume(0);
-    EXPECT_EQ(heard(audio.music), 0);
+    EXPECT_EQ(heard(audio.music()), 0);
     EXPECT_EQ(heard(*playing), 0);
     sf::Sound* startedMuted = audio.playSound(&longSound, false);
     ASSERT_NE(startedMuted, nullptr);
     EXPECT_EQ(heard(*startedMuted), 0);
     audio.setVolume(100);
-    EXPECT_EQ(heard(audio.music), 100);
+    EXPECT_EQ(heard(audio.music()), 100);
     EXPECT_EQ(heard(*playing), 100);
     EXPECT_EQ(heard(*startedMuted), 100);
     // A voice that played while muted and was left alone starts its next sound at full volume.
@@ -173,7 +173,7 @@ TEST_F(AudioManagerTest, AFrameSimulatedAgainStartsOnlyWhatItHadNotStarted) {
     EXPECT_EQ(audio.playSound(&hit, true), nullptr);
     EXPECT_NE(audio.playSound(&hit, true), nullptr) << "a second hit the first pass did not have";
     EXPECT_NE(audio.playSound(&other, false), nullptr);
-    EXPECT_EQ(audio.playMusic(&otherTrack), &audio.music);
+    EXPECT_EQ(audio.playMusic(&otherTrack), &audio.music());
     EXPECT_EQ(audio.currentTrack(), &longTrack);
     audio.endFrame();
     audio.beginFrame(40);
@@ -183,7 +183,7 @@ TEST_F(AudioManagerTest, AFrameSimulatedAgainStartsOnlyWhatItHadNotStarted) {
     audio.endFrame();
 
     int voices = 0;
-    for (const sf::Sound& sound : audio.sounds)
+    for (const sf::Sound& sound : audio.sounds())
         voices += sound.getStatus() == sf::Sound::Playing;
     EXPECT_EQ(voices, 4);
     // A frame number that comes round again in the ring is a new frame; outside a frame all plays.

@@ -66,6 +66,8 @@ TEST_F(SaveManagerTest, StartUpLoadsEveryAssetUnderItsBareName) {
 TEST_F(SaveManagerTest, FontsFirstLoadsTheRestLaterAndLookUpsNeverMissIt) {
     SaveManager later(SaveManager::Loading::FontsFirst);
     EXPECT_EQ(later.fontCache.size(), 1u);
+    // The first screen's font is there at once, and asking for it loads nothing else.
+    EXPECT_NE(later.getFont("Anton-Regular"), nullptr);
     EXPECT_TRUE(later.soundCache.empty() && later.animationCache.empty() && later.textureCache.empty());
     EXPECT_EQ(later.getAnimationsList(), store->getAnimationsList());
     EXPECT_FALSE(later.loadPending(std::chrono::milliseconds(1)));
@@ -102,18 +104,21 @@ TEST_F(SaveManagerTest, NeverOpensPathsOutsideData) {
     EXPECT_EQ(store->getAnimationsList(), (std::vector<std::string>{"Fireball", "Jab"}));
 }
 
-TEST_F(SaveManagerTest, TexturesAreKeyedByFullPathAndStagesAreSorted) {
+TEST_F(SaveManagerTest, TexturesAreKeyedByFullPathAndStagesAreSortedAndDecodedWhenDrawn) {
+    // The stages are listed in name order, but no picture is decoded before a match draws it.
+    EXPECT_EQ(store->stages, (std::vector<fs::path>{"data/stages/a.png", "data/stages/b.png"}));
+    EXPECT_EQ(store->textureCache.count("data/stages/b.png"), 0u);
     sf::Texture* a = store->getTexture("data/stages/a.png");
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(store->getTexture("data/stages/a.png"), a);
     EXPECT_EQ(store->getTexture("a"), nullptr);
     EXPECT_EQ(store->getTexture("a.png"), nullptr);
 
-    ASSERT_EQ(store->stages.size(), 2u);
-    EXPECT_EQ(store->stages[0], a);
-    EXPECT_EQ(store->stages[1], store->getTexture("data/stages/b.png"));
     EXPECT_EQ(store->getStage(-3), a);
-    EXPECT_EQ(store->getStage(9), store->stages[1]);
+    sf::Texture* b = store->getStage(9);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->getSize(), sf::Vector2u(16, 8));
+    EXPECT_EQ(store->getTexture("data/stages/b.png"), b);
     for (int i = 0; i < 20; i++) {
         const int stage = store->getRandomStage();
         EXPECT_TRUE(stage == 0 || stage == 1) << stage;

@@ -85,16 +85,16 @@ void registerSounds(const std::vector<const char*>& names, bool music) {
 }
 
 void silence() {
-    for (sf::Sound& voice : g::audio.sounds)
+    for (sf::Sound& voice : g::audio.sounds())
         voice.stop();
-    g::audio.music.stop();
+    g::audio.music().stop();
 }
 
 int timesPlayed(const char* name) {
     const auto found = g::save.soundCache.find(name);
     if (found == g::save.soundCache.end()) return 0;
     int count = 0;
-    for (const sf::Sound& voice : g::audio.sounds)
+    for (const sf::Sound& voice : g::audio.sounds())
         if (voice.getBuffer() == found->second.get() && voice.getStatus() != sf::Sound::Stopped) count++;
     return count;
 }

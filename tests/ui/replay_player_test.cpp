@@ -113,7 +113,7 @@ TEST_F(ReplayPlayerTest, OpeningAndSeekingMakeNoSound) {
     player.seek(1200);
     player.seek(100);
     EXPECT_EQ(sim::timesPlayed("round_1"), 0);
-    EXPECT_EQ(g::audio.music.getStatus(), sf::Sound::Stopped);
+    EXPECT_EQ(g::audio.music().getStatus(), sf::Sound::Stopped);
     EXPECT_FALSE(g::audio.isMuted());
 }
 } // namespace
