@@ -34,7 +34,7 @@ void BM_MuteAroundStep(benchmark::State& state) {
         audio->setVolume(100);
     }
     int playing = 0;
-    for (const sf::Sound& sound : audio->sounds)
+    for (const sf::Sound& sound : audio->sounds())
         playing += sound.getStatus() == sf::Sound::Playing;
     state.counters["playing"] = playing;
 }
@@ -45,8 +45,8 @@ void BM_MuteEveryVoice(benchmark::State& state) {
     auto audio = std::make_unique<AudioManager>();
     for (auto _ : state) {
         for (float volume : {0.f, 100.f}) {
-            audio->music.setVolume(volume);
-            for (sf::Sound& sound : audio->sounds)
+            audio->music().setVolume(volume);
+            for (sf::Sound& sound : audio->sounds())
                 sound.setVolume(volume);
         }
     }

@@ -53,7 +53,11 @@ void prepareStore() {
     g::save.getFont("data/fonts/Anton-Regular.ttf");
     g::save.getFont("data/fonts/fight.ttf");
 
-    g::save.stages.push_back(makeTexture(1024, 512, sf::Color(60, 90, 140)));
+    // Stages are listed by path and drawn from the texture cache.
+    makeTexture(1024, 512, sf::Color(60, 90, 140));
+    g::save.textureCache["data/stages/bench.png"] = std::move(textures.back());
+    textures.pop_back();
+    g::save.stages.push_back("data/stages/bench.png");
 
     std::vector<int> all;
     for (int part = 0; part < ClothingPart::Total; part++)
