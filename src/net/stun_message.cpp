@@ -221,7 +221,11 @@ std::optional<ErrorCode> Message::errorCode() const {
     const int hundreds = (*v)[2] & 0x07;
     const int rest = (*v)[3];
     if (hundreds < 3 || hundreds > 6 || rest > 99) return std::nullopt;
-    return ErrorCode{hundreds * 100 + rest, std::string(v->begin() + 4, v->end())};
+    std::string reason(v->begin() + 4, v->end());
+    // Some servers count a C string's terminator in the reason.
+    while (!reason.empty() && reason.back() == '\0')
+        reason.pop_back();
+    return ErrorCode{hundreds * 100 + rest, reason};
 }
 
 std::vector<uint16_t> Message::unknownRequired() const {
