@@ -390,4 +390,96 @@ TEST(TurnClientScriptTest, UnansweredAllocationIsRetriedThenGivenUp) {
     EXPECT_EQ(s.client.counters().retransmissions, turn::Client::MaxSends - 1);
 }
 
+// How a payload leaves and arrives at each stage of a peer's set-up: nothing before the permission,
+// a Send indication with only the permission, ChannelData once the channel is bound; and the
+// server's Data indications and ChannelData both come out as the peer's payload.
+TEST(TurnClientScriptTest, PayloadFramingFollowsThePeersSetUp) {
+    ScriptedServer s;
+    const auto key = stun::longTermKey("1700000000:alice", "realm", "pw");
+    s.client.allocate(0);
+    s.answer(stun::Writer(stun::method::Allocate, stun::Class::Error, s.last().transaction())
+                 .addErrorCode(401, "Unauthorized")
+                 .add(stun::attr::Realm, "realm")
+                 .add(stun::attr::Nonce, "n1")
+                 .bytes());
+    s.answer(stun::Writer(stun::method::Allocate, stun::Class::Success, s.last().transaction())
+                 .addXorAddress(stun::attr::XorRelayedAddress, {0x0A000001, 50000})
+                 .addIntegrity(key)
+                 .bytes());
+    ASSERT_EQ(s.client.state(), turn::Client::State::Ready);
+
+    const stun::Address peer{0xC6336407, 61000};
+    const std::vector<uint8_t> payload = {9, 8, 7, 6, 5};
+    EXPECT_FALSE(s.client.sendTo(peer, payload.data(), payload.size())) << "not a peer yet";
+    const size_t before = s.sent.size();
+    s.client.addPeer(peer, 0);
+    ASSERT_EQ(s.sent.size(), before + 2) << "a permission and a channel asked for at once";
+    std::optional<stun::Message> permission, channel;
+    for (size_t i = before; i < s.sent.size(); i++) {
+        auto m = stun::Message::parse(s.sent[i].data(), s.sent[i].size());
+        ASSERT_TRUE(m);
+        EXPECT_TRUE(m->checkIntegrity(key));
+        EXPECT_EQ(m->xorAddress(stun::attr::XorPeerAddress), peer);
+        (m->method() == stun::method::CreatePermission ? permission : channel) = m;
+    }
+    ASSERT_TRUE(permission && channel);
+    EXPECT_FALSE(s.client.sendTo(peer, payload.data(), payload.size())) << "before the permission";
+
+    s.answer(stun::Writer(stun::method::CreatePermission, stun::Class::Success, permission->transaction())
+                 .addIntegrity(key)
+                 .bytes());
+    ASSERT_TRUE(s.client.sendTo(peer, payload.data(), payload.size()));
+    auto indication = stun::Message::parse(s.sent.back().data(), s.sent.back().size());
+    ASSERT_TRUE(indication);
+    EXPECT_EQ(indication->method(), stun::method::Send);
+    EXPECT_EQ(indication->messageClass(), stun::Class::Indication);
+    EXPECT_EQ(indication->xorAddress(stun::attr::XorPeerAddress), peer);
+    EXPECT_EQ(*indication->find(stun::attr::Data), payload);
+
+    s.answer(stun::Writer(stun::method::ChannelBind, stun::Class::Success, channel->transaction())
+                 .addIntegrity(key)
+                 .bytes());
+    ASSERT_TRUE(s.client.channelBound(peer));
+    ASSERT_TRUE(s.client.sendTo(peer, payload.data(), payload.size()));
+    const uint32_t number = *channel->u32(stun::attr::ChannelNumber) >> 16;
+    auto frame = stun::readChannelData(s.sent.back().data(), s.sent.back().size());
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->channel, number);
+    EXPECT_EQ(std::vector<uint8_t>(frame->data, frame->data + frame->length), payload);
+    EXPECT_EQ(s.sent.back().size(), stun::ChannelHeaderBytes + 8) << "four bytes of header, padded to four";
+
+    // Arriving: a Data indication from the peer, ChannelData on its channel, and a Data indication
+    // from someone never added, which is dropped.
+    std::vector<uint8_t> inbound;
+    stun::channelData(static_cast<uint16_t>(number), payload.data(), payload.size(), &inbound);
+    const struct {
+        const char* what;
+        std::vector<uint8_t> datagram;
+        bool delivered;
+    } arrivals[] = {
+        {"a Data indication",
+         stun::Writer(stun::method::Data, stun::Class::Indication, stun::Transaction::random())
+             .addXorAddress(stun::attr::XorPeerAddress, peer)
+             .add(stun::attr::Data, payload.data(), payload.size())
+             .bytes(),
+         true},
+        {"ChannelData", inbound, true},
+        {"a stranger's Data indication",
+         stun::Writer(stun::method::Data, stun::Class::Indication, stun::Transaction::random())
+             .addXorAddress(stun::attr::XorPeerAddress, {0xC6336408, 61000})
+             .add(stun::attr::Data, payload.data(), payload.size())
+             .bytes(),
+         false},
+    };
+    for (const auto& a : arrivals) {
+        std::optional<turn::Client::Delivery> delivery;
+        EXPECT_TRUE(s.client.handle({Loopback, 3478}, a.datagram.data(), a.datagram.size(), 0, &delivery))
+            << a.what;
+        ASSERT_EQ(delivery.has_value(), a.delivered) << a.what;
+        if (!a.delivered) continue;
+        EXPECT_EQ(delivery->peer, peer) << a.what;
+        EXPECT_EQ(std::vector<uint8_t>(delivery->data, delivery->data + delivery->length), payload) << a.what;
+    }
+}
+
 } // namespace
