@@ -38,7 +38,7 @@ TEST(RelayCredentials, SignTheExpiryAndMemberWithTheSharedSecret) {
     }
 }
 
-class SecretFolder : public ::testing::Test {
+class LobbyRelay : public ::testing::Test {
 protected:
     void SetUp() override {
         folder = fs::temp_directory_path() / ("skirmora-relay-" + std::to_string(getpid()));
@@ -53,7 +53,7 @@ protected:
     fs::path folder;
 };
 
-TEST_F(SecretFolder, TheSecretComesFromTheCredentialOrAFileAndGoesWithAnAddress) {
+TEST_F(LobbyRelay, TheSecretComesFromTheCredentialOrAFileAndGoesWithAnAddress) {
     const std::string file = write("secret", "from-the-file\n");
     const std::string empty = write("empty", "");
     write("credentials/turn-secret", "from-the-credential\n");
@@ -117,7 +117,7 @@ TEST_F(SecretFolder, TheSecretComesFromTheCredentialOrAFileAndGoesWithAnAddress)
 
 // Both room stores: only members of a full room get credentials, each its own, made with the
 // secret and good for the configured time.
-TEST_F(SecretFolder, FullRoomsGetRelayCredentialsFromEitherStore) {
+TEST_F(LobbyRelay, FullRoomsGetRelayCredentialsFromEitherStore) {
     const std::string secret = "shared-with-the-relay-9f3c";
     const std::string file = write("secret", secret + "\n");
     RedisProcess redis;
