@@ -132,6 +132,10 @@ void Render(sf::RenderWindow& window) {
     if (!ImGui::GetCurrentContext() || !binding.frameBegun) return;
     binding.frameBegun = false;
     ImGui::Render();
+    // Most screens draw no widget at all: saving and restoring every GL state around nothing is
+    // a cost each frame pays on a software renderer.
+    const ImDrawData* data = ImGui::GetDrawData();
+    if (data == nullptr || data->TotalVtxCount == 0) return;
     if (!activateRenderer(window)) return;
     window.pushGLStates();
     ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
