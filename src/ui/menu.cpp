@@ -198,8 +198,13 @@ void drawCells(std::vector<Option>& options, const TableLayout& layout, int sele
         Option& option = options[i];
         const Rectangle cell = layout.cell(i);
         const sf::Color colour = selection == layout.selectionOf(i) ? sf::Color::Yellow : sf::Color::White;
-        if (option.kind == Option::TextKind)
-            Menu::renderText(option.text, option.font, colour, cell, 0);
+        if (option.kind == Option::TextKind) {
+            // A text shrunk to fit its cell keeps a gap to the next cell's, or a row of labels
+            // in a grid reads as one word.
+            const float gap = std::min(6.f, cell.w / 10);
+            Menu::renderText(option.text, option.font, colour, Rectangle{cell.x + gap, cell.y, cell.w - 2 * gap, cell.h},
+                             0);
+        }
         else if (option.kind == Option::FighterKind)
             Menu::drawPreview(g::video, option.player, option.bounds, cell);
     }
