@@ -174,18 +174,34 @@ private:
         unsigned y, height, x;
     };
 
+    // The atlas starts small and doubles while pictures need room, up to this side: a slot grid
+    // fills a quarter of the smallest, and every pixel of it is held by the renderer.
+    static unsigned largestSide() { return std::min(2048u, sf::Texture::getMaximumSize()); }
+
     bool ready() {
         if (atlas.getSize().x > 0) return true;
-        const unsigned side = std::min(2048u, sf::Texture::getMaximumSize());
-        return atlas.create(side, side);
+        return atlas.create(std::min(512u, largestSide()), std::min(512u, largestSide()));
+    }
+
+    // Doubles the atlas, keeping every picture where it is; false at the largest side.
+    bool grow() {
+        const unsigned side = atlas.getSize().x;
+        if (side * 2 > largestSide()) return false;
+        sf::Texture larger;
+        if (!larger.create(side * 2, side * 2)) return false;
+        larger.update(atlas, 0, 0);
+        atlas.swap(larger);
+        return true;
     }
 
     // A place for a picture, one pixel larger each way: the extra row and column repeat its edge,
     // so sampling right at the picture's border never reads a neighbour.
     std::optional<sf::Vector2u> place(sf::Vector2u region) {
         const sf::Vector2u slot(region.x + 1, region.y + 1);
+        if (slot.x > largestSide() || slot.y > largestSide()) return std::nullopt;
+        while (slot.x > atlas.getSize().x || slot.y > atlas.getSize().y)
+            if (!grow()) return std::nullopt;
         const unsigned side = atlas.getSize().x;
-        if (slot.x > side || slot.y > side) return std::nullopt;
         if (entries.size() < Capacity) {
             for (Shelf& shelf : shelves) {
                 if (shelf.height != slot.y || shelf.x + slot.x > side) continue;
@@ -197,6 +213,7 @@ private:
                 top += slot.y;
                 return sf::Vector2u(0, shelves.back().y);
             }
+            if (grow()) return place(region);
         }
         for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
             if (it->size != region) continue;
