@@ -128,10 +128,10 @@ json statusRequest(int code, int ping, bool playing) {
     return request;
 }
 
-std::vector<Listing> listedRooms(const json& answer) {
+std::vector<Listing> listedRooms(const json& answer, bool running) {
     if (answer.is_null()) return {};
     std::string refused;
-    std::optional<std::vector<Listing>> rooms = readRoomList(answer, refused);
+    std::optional<std::vector<Listing>> rooms = readRoomList(answer, refused, running);
     if (!rooms) {
         setProblem(std::move(refused));
         return {};

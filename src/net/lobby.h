@@ -86,7 +86,8 @@ nlohmann::json accepted(const Request& request);
 // Readers of an accepted answer (null for a failed one, which they pass on): what the list shows,
 // the code of a created room, and the status of `room`, which only an answer that describes a
 // room any lobby makes replaces.
-std::vector<Listing> listedRooms(const nlohmann::json& answer);
+// With `running`, the running rooms to watch follow the rooms to join.
+std::vector<Listing> listedRooms(const nlohmann::json& answer, bool running = false);
 int createdRoom(const nlohmann::json& answer);
 bool roomStatus(const nlohmann::json& answer, Room& room);
 

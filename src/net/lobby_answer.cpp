@@ -55,9 +55,10 @@ void readInt(const json& object, const char* key, int& value) {
         value = static_cast<int>(number);
 }
 
-std::optional<std::vector<Listing>> readRoomList(const json& answer, std::string& problem) {
+std::optional<std::vector<Listing>> readRoomList(const json& answer, std::string& problem, bool withRunning) {
     std::vector<Listing> rooms;
     for (const bool running : {false, true}) {
+        if (running && !withRunning) break;
         const auto list = answer.find(running ? "running" : "rooms");
         // An answer without a list lists nothing, as an empty list does.
         if (list == answer.end()) continue;

@@ -52,10 +52,11 @@ Answer readAnswer(std::string_view bytes);
 // "" when the answer's "response" is "OK"; otherwise what the lobby said, or that it said nothing.
 std::string refusal(const nlohmann::json& answer);
 
-// The "rooms" of an accepted list answer, then its "running" rooms, or nothing with the problem: a
-// part that is not a list, longer than MaxListedRooms, or holding something that is not a room
-// object.
-std::optional<std::vector<Listing>> readRoomList(const nlohmann::json& answer, std::string& problem);
+// The "rooms" of an accepted list answer (rooms to join), and with `running` then its "running"
+// rooms (to watch), or nothing with the problem: a part that is not a list, longer than
+// MaxListedRooms, or holding something that is not a room object.
+std::optional<std::vector<Listing>> readRoomList(const nlohmann::json& answer, std::string& problem,
+                                                 bool running = false);
 
 // The "matchKey" member of a status answer: absent gives an empty key; a text that is not an even
 // number of hex digits for MinMatchKeyBytes to MaxMatchKeyBytes bytes gives nothing and a problem.

@@ -1,5 +1,6 @@
 #include "net/net_watch.h"
 
+#include "net/lobby_request.h"
 #include "net/net_tools.h"
 #include "net/room_fighters.h"
 #include "services/audio.h"
@@ -9,6 +10,7 @@
 
 #include <cstdio>
 #include <iostream>
+#include <memory>
 
 GGPOSession* NetWatch::ggpo = nullptr;
 Game NetWatch::game;
@@ -29,6 +31,11 @@ int behindNow = 0;
 bool running = false;
 sf::Clock sinceStart;
 std::string failed;
+// The spectator polls the room as its members do, so that the lobby keeps it listed as watching.
+constexpr float LobbyPollSeconds = 2;
+std::unique_ptr<Lobby::Request> lobbyPoll;
+sf::Clock sinceLobbyPoll;
+int roomCode = -1;
 
 bool fail(std::string why) {
     std::cerr << "Online: " << why << "\n";
@@ -88,12 +95,20 @@ bool NetWatch::start(const Lobby::Room& room) {
     running = false;
     watch.reset();
     sinceStart.restart();
+    roomCode = room.code;
+    lobbyPoll = std::make_unique<Lobby::Request>();
+    sinceLobbyPoll.restart();
     return true;
 }
 
 void NetWatch::step() {
     if (ggpo == nullptr) return;
     ggpo_idle(ggpo, 16);
+    if (lobbyPoll && !lobbyPoll->busy() && sinceLobbyPoll.getElapsedTime().asSeconds() >= LobbyPollSeconds) {
+        sinceLobbyPoll.restart();
+        lobbyPoll->start(Lobby::serverUrl(), Lobby::statusRequest(roomCode));
+    }
+    if (lobbyPoll) lobbyPoll->poll();
     GGPONetworkStats stats{};
     if (ggpo_get_network_stats(ggpo, 1, &stats) != GGPO_OK) return;
     behindNow = stats.timesync.local_frames_behind;
@@ -135,6 +150,7 @@ bool NetWatch::finished() {
 }
 
 void NetWatch::close() {
+    lobbyPoll.reset();
     if (ggpo != nullptr) {
         ggpo_close_session(ggpo);
         ggpo = nullptr;

@@ -115,7 +115,7 @@ void Lobby::Browser::settle() {
     const nlohmann::json answer = accepted(request_);
     switch (finished) {
     case Step::List:
-        rooms = listedRooms(answer);
+        rooms = listedRooms(answer, true);
         if (!lastProblem().empty())
             message = "The rooms could not be listed: " + lastProblem();
         else if (message.empty() && rooms.empty())
@@ -279,14 +279,12 @@ void Lobby::Browser::browseView() {
     }
     ImGui::EndDisabled();
     if (ImGui::Combo("Format", &format, Formats, 2)) room.player_max = (format + 1) * 2;
-    ImGui::SliderInt("Spectators", &spectatorMax, 0, static_cast<int>(Lobby::MaxSpectators));
     inputText("Password", room.password, Secret);
+    ImGui::SliderInt("Spectators", &spectatorMax, 0, static_cast<int>(Lobby::MaxSpectators));
 }
 
 void Lobby::Browser::roomView() {
     ImGui::Text("Room Code: %d", room.code);
-    ImGui::Text("%d/%d players, %d/%d watching", room.player_count, room.player_max, room.spectator_count,
-                room.spectator_max);
     ImGui::BeginDisabled(step_ == Step::Leave);
     if (ImGui::Button("Leave")) send(Step::Leave, leaveRequest(room.code));
     ImGui::EndDisabled();
@@ -335,6 +333,8 @@ void Lobby::Browser::roomView() {
         }
         ImGui::EndTable();
     }
+    ImGui::Text("%d/%d players, %d/%d watching", room.player_count, room.player_max, room.spectator_count,
+                room.spectator_max);
 }
 
 const sf::Texture* Lobby::Browser::portrait(size_t slot, const Player::Config& fighter) {
