@@ -233,10 +233,9 @@ void Lobby::Browser::leave() {
 void Lobby::Browser::browseView() {
     const bool busy = step_ != Step::None;
     ImGui::BeginDisabled(busy);
-    if (ImGui::BeginTable("Lobbies", 5)) {
+    if (ImGui::BeginTable("Lobbies", 4)) {
         ImGui::TableSetupColumn("Code");
         ImGui::TableSetupColumn("Players");
-        ImGui::TableSetupColumn("Watching");
         ImGui::TableSetupColumn("Password");
         ImGui::TableSetupColumn("");
         ImGui::TableHeadersRow();
@@ -246,12 +245,14 @@ void Lobby::Browser::browseView() {
             ImGui::TableSetColumnIndex(0);
             ImGui::Text("%d", entry.code);
             ImGui::TableSetColumnIndex(1);
-            ImGui::Text(entry.running ? "%d/%d playing" : "%d/%d", entry.player_count, entry.player_max);
+            if (entry.running)
+                ImGui::Text("%d/%d playing, %d/%d watching", entry.player_count, entry.player_max,
+                            entry.spectator_count, entry.spectator_max);
+            else
+                ImGui::Text("%d/%d", entry.player_count, entry.player_max);
             ImGui::TableSetColumnIndex(2);
-            if (entry.running) ImGui::Text("%d/%d watching", entry.spectator_count, entry.spectator_max);
-            ImGui::TableSetColumnIndex(3);
             inputText(("##Password" + code).c_str(), entry.password, Secret);
-            ImGui::TableSetColumnIndex(4);
+            ImGui::TableSetColumnIndex(3);
             // Each row's own password is the one sent, and ids differ by the code.
             if (entry.running) {
                 ImGui::BeginDisabled(entry.spectator_count >= entry.spectator_max);
