@@ -21,8 +21,10 @@ constexpr int InputSize = 4;
 constexpr uint32_t LeaveBit = 1u << 31;
 // The serving peer is given this long to send the first frames.
 constexpr float FirstFramesSeconds = 15;
-// How long the end of the match stays on screen before the spectator goes back to the lobby.
+// How long the end of the match stays on screen before the spectator goes back to the lobby; the
+// players close their session soon after the end, so frames stopping then are the end too.
 constexpr int64_t EndShownFrames = 180;
+constexpr float EndQuietSeconds = 1.5f;
 constexpr int ServingPeerTimeoutMs = 5000;
 
 int64_t frameCount = 0;
@@ -30,6 +32,7 @@ int64_t doneFrame = -1;
 int behindNow = 0;
 bool running = false;
 sf::Clock sinceStart;
+sf::Clock sinceFrame;
 std::string failed;
 // The spectator polls the room as its members do, so that the lobby keeps it listed as watching.
 constexpr float LobbyPollSeconds = 2;
@@ -126,6 +129,7 @@ void NetWatch::step() {
         if (silent) g::audio.setMuted(false);
         ggpo_advance_frame(ggpo);
         frameCount++;
+        sinceFrame.restart();
         if (game.done() && doneFrame < 0) doneFrame = frameCount;
         if (budget.getElapsedTime().asMilliseconds() >= CatchUpBudgetMs) {
             behindNow -= k + 1;
@@ -146,7 +150,8 @@ bool NetWatch::finished() {
         return true;
     }
     if (watch.over()) return true;
-    return doneFrame >= 0 && frameCount - doneFrame > EndShownFrames;
+    return doneFrame >= 0 &&
+           (frameCount - doneFrame > EndShownFrames || sinceFrame.getElapsedTime().asSeconds() > EndQuietSeconds);
 }
 
 void NetWatch::close() {

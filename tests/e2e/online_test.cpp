@@ -246,7 +246,13 @@ TEST_F(OnlineTest, AThirdGameWatchesARunningMatch) {
     EXPECT_TRUE(shown) << "the spectator never showed the match; see " << shots;
     // The line along the bottom: it watches, and Escape leaves.
     EXPECT_GT(count(c.screenshot(), {0, 660, 1280, 60}, lightText), 200) << "no watching line";
-    a.screenshot(shots / "watch_a.png");
+    // Hands off, the spectator shows the bars and tokens the first player shows.
+    const bool same = e2e::waitFor(20s, [&] {
+        const sf::Image shotA = a.screenshot(shots / "watch_a.png");
+        const sf::Image shotC = c.screenshot(shots / "watch_c.png");
+        return inMatch(shotA) && inMatch(shotC) && barsAndTokens(shotA) == barsAndTokens(shotC);
+    });
+    EXPECT_TRUE(same) << "the spectator's match differs from the players'; see " << shots;
     c.tap("Escape");
     EXPECT_TRUE(e2e::waitFor(20s, [&] { return browserShown(c.screenshot()); }))
         << "C did not go back to the lobby";
