@@ -183,6 +183,7 @@ struct Spectator {
     Game game;
     GGPOSession* session = nullptr;
     int32_t frame = 0;
+    int32_t doneAt = -1; // the frame the match ended on, if it did
     static constexpr int Lag = 4;
 
     Spectator(Network& network, int s) {
@@ -215,6 +216,7 @@ struct Spectator {
             game.advanceFrame();
             ggpo_advance_frame(session);
             frame++;
+            if (game.done() && doneAt < 0) doneAt = frame;
         }
         return stats.timesync.local_frames_behind - std::max(toPlay, 0);
     }
@@ -225,7 +227,7 @@ constexpr double DisplayFrameMs = 1000.0 / 60.0;
 
 // From the moment a spectator is added three minutes in until it plays a few frames behind.
 void BM_SpectatorCatchesUpThreeMinutes(benchmark::State& state) {
-    double seconds = 0, workMs = 0, displayFrames = 0, maxFrameMs = 0;
+    double seconds = 0, workMs = 0, displayFrames = 0, maxFrameMs = 0, endedAt = -1;
     for (auto _ : state) {
         state.PauseTiming();
         Network network;
@@ -248,11 +250,14 @@ void BM_SpectatorCatchesUpThreeMinutes(benchmark::State& state) {
             if (spectator.frame > ThreeMinutes && behind <= Spectator::Lag + 8) break;
             players.frame();
         }
+        endedAt = spectator.doneAt;
     }
     state.counters["catch-up s"] = seconds;
     state.counters["display frames"] = displayFrames;
     state.counters["spectator work ms"] = workMs;
     state.counters["longest frame ms"] = maxFrameMs;
+    // -1: the match was still running after three minutes, as a close one is.
+    state.counters["match ended at frame"] = endedAt;
 }
 BENCHMARK(BM_SpectatorCatchesUpThreeMinutes)->Iterations(3)->Unit(benchmark::kMillisecond);
 

@@ -150,8 +150,8 @@ bool NetWatch::finished() {
         return true;
     }
     if (watch.over()) return true;
-    return doneFrame >= 0 &&
-           (frameCount - doneFrame > EndShownFrames || sinceFrame.getElapsedTime().asSeconds() > EndQuietSeconds);
+    return doneFrame >= 0 && (frameCount - doneFrame > EndShownFrames ||
+                              sinceFrame.getElapsedTime().asSeconds() > EndQuietSeconds);
 }
 
 void NetWatch::close() {
