@@ -10,8 +10,8 @@ using nlohmann::json;
 
 namespace lobby {
 namespace {
-constexpr std::array<std::string_view, 5> Reasons = {"list-room", "create-room", "join-room", "leave-room",
-                                                     "status-room"};
+constexpr std::array<std::string_view, 6> Reasons = {"list-room",  "create-room", "join-room",
+                                                     "leave-room", "status-room", "watch-room"};
 
 Reply ok(json body = json::object()) {
     body["response"] = "OK";
@@ -87,6 +87,10 @@ Reply LobbyService::refuseOutcome(Outcome outcome, const std::string& source, co
                       "too many wrong passwords for this room, it takes no joins for a while");
     case Outcome::StoreUnavailable:
         return refuse(503, source, reason, "lobby store unavailable, try again");
+    case Outcome::NotRunning:
+        return refuse(409, source, reason, "the room's match has not started");
+    case Outcome::SpectatorsFull:
+        return refuse(409, source, reason, "no more spectators in this room");
     }
     return refuse(500, source, reason, "internal error");
 }
@@ -125,6 +129,7 @@ Reply LobbyService::dispatch(const json& request, const std::string& reason, con
     if (reason == "create-room") return createRoom(request, source, now);
     if (reason == "join-room") return joinRoom(request, source, now);
     if (reason == "leave-room") return leaveRoom(request, source, now);
+    if (reason == "watch-room") return watchRoom(request, source, now);
     return statusRoom(request, source, now);
 }
 
@@ -135,7 +140,15 @@ Reply LobbyService::listRooms(const std::string& source, Clock::time_point now) 
     for (const RoomSummary& room : result.rooms)
         rooms.push_back(
             {{"code", room.code}, {"player_count", room.player_count}, {"player_max", room.player_max}});
-    return ok({{"rooms", std::move(rooms)}});
+    // Running rooms apart, so that the list of rooms to join stays what it was.
+    json running = json::array();
+    for (const RoomSummary& room : result.running)
+        running.push_back({{"code", room.code},
+                           {"player_count", room.player_count},
+                           {"player_max", room.player_max},
+                           {"spectator_count", room.spectator_count},
+                           {"spectator_max", room.spectator_max}});
+    return ok({{"rooms", std::move(rooms)}, {"running", std::move(running)}});
 }
 
 Reply LobbyService::createRoom(const json& request, const std::string& source, Clock::time_point now) {
@@ -146,11 +159,16 @@ Reply LobbyService::createRoom(const json& request, const std::string& source, C
     const std::optional<std::string> password = stringMember(request, "password", "");
     if (!password) return refuse(400, source, reason, "bad password");
     if (password->size() > limits.maxPasswordBytes) return refuse(400, source, reason, "password too long");
+    std::optional<int> spectatorMax = DefaultSpectatorMax;
+    if (request.contains("spectator_max")) spectatorMax = intMember(request, "spectator_max");
+    if (!spectatorMax || *spectatorMax < 0 || *spectatorMax > MaxSpectatorMax)
+        return refuse(400, source, reason,
+                      "bad spectator_max: from 0 to " + std::to_string(MaxSpectatorMax) + " may watch");
     // A create the room limits refuse never pays for a hash; create() checks them again.
     if (const Outcome allowed = store.mayCreate(source, now); allowed != Outcome::Ok)
         return refuseOutcome(allowed, source, reason);
-    const CreateResult result =
-        store.create(*playerMax, hashPassword(*password, limits.passwordIterations), source, now);
+    const CreateResult result = store.create(*playerMax, hashPassword(*password, limits.passwordIterations),
+                                             source, now, *spectatorMax);
     if (result.outcome != Outcome::Ok) return refuseOutcome(result.outcome, source, reason);
     return ok({{"code", result.code}});
 }
@@ -189,6 +207,31 @@ Reply LobbyService::joinRoom(const json& request, const std::string& source, Clo
     return ok();
 }
 
+Reply LobbyService::watchRoom(const json& request, const std::string& source, Clock::time_point now) {
+    const std::string reason = "watch-room";
+    const std::optional<int> code = intMember(request, "code");
+    if (!code) return refuse(400, source, reason, "bad code");
+    const std::optional<std::string> password = stringMember(request, "password", "");
+    if (!password) return refuse(400, source, reason, "bad password");
+    if (password->size() > limits.maxPasswordBytes) return refuse(400, source, reason, "password too long");
+    const std::optional<std::string> remote = memberRemote(request, source);
+    if (!remote) return refuse(400, source, reason, BadRemote);
+    // As a join: the password's try is taken before the hash and given back when it is right.
+    const AdmitResult admitted = store.admitSpectator(*code, *remote, now);
+    if (admitted.outcome == Outcome::PasswordLocked) {
+        Reply reply = refuseOutcome(admitted.outcome, source, reason);
+        reply.retryAfter = admitted.retryAfter;
+        return reply;
+    }
+    if (admitted.outcome != Outcome::Ok) return refuseOutcome(admitted.outcome, source, reason);
+    if (!checkPassword(admitted.password, *password, limits.passwordIterations))
+        return refuse(403, source, reason, "wrong password");
+    if (!admitted.password.open()) store.passwordAccepted(*code, admitted.password.salt);
+    const Outcome outcome = store.watch(*code, admitted.password.salt, *remote, now);
+    if (outcome != Outcome::Ok) return refuseOutcome(outcome, source, reason);
+    return ok();
+}
+
 Reply LobbyService::leaveRoom(const json& request, const std::string& source, Clock::time_point now) {
     const std::string reason = "leave-room";
     const std::optional<int> code = intMember(request, "code");
@@ -209,7 +252,9 @@ Reply LobbyService::statusRoom(const json& request, const std::string& source, C
     // The member's own last round trip to the lobby, shown to the room; anything else is no ping.
     const std::optional<int> reported = intMember(request, "ping");
     const int ping = reported && *reported >= 0 && *reported <= MaxPingMs ? *reported : -1;
-    const StatusResult result = store.status(*code, *remote, now, ping);
+    const auto playing = request.find("playing");
+    const StatusResult result = store.status(
+        *code, *remote, now, ping, playing != request.end() && playing->is_boolean() && playing->get<bool>());
     if (result.outcome != Outcome::Ok) return refuseOutcome(result.outcome, source, reason);
     json players = json::array();
     int self = -1;
@@ -224,6 +269,12 @@ Reply LobbyService::statusRoom(const json& request, const std::string& source, C
                    {"player_count", static_cast<int>(result.room.members.size())},
                    {"player_data", std::move(players)},
                    {"player_max", result.room.player_max}};
+    json spectators = json::array();
+    for (const Member& spectator : result.room.spectators)
+        spectators.push_back({{"remote", spectator.remote == *remote ? "localhost" : spectator.remote}});
+    answer["spectator_count"] = static_cast<int>(result.room.spectators.size());
+    answer["spectator_max"] = result.room.spectatorMax;
+    answer["spectators"] = std::move(spectators);
     // Only members ever see it (a status answer is for members only), and only once the room is full.
     if (!result.room.matchKey.empty()) answer["match_key"] = result.room.matchKey;
     // The relay likewise: credentials of the member's own, made fresh for each poll and good for

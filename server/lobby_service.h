@@ -58,6 +58,7 @@ private:
     Reply joinRoom(const nlohmann::json& request, const std::string& source, Clock::time_point now);
     Reply leaveRoom(const nlohmann::json& request, const std::string& source, Clock::time_point now);
     Reply statusRoom(const nlohmann::json& request, const std::string& source, Clock::time_point now);
+    Reply watchRoom(const nlohmann::json& request, const std::string& source, Clock::time_point now);
     Reply refuseOutcome(Outcome outcome, const std::string& source, const std::string& reason);
 
     RoomStore& store;

@@ -50,24 +50,82 @@ AdmitResult MemoryStore::admit(int code, int slot, const std::string& remote, Cl
     if (!findMember(*room, remote))
         if (const Outcome refused = refuseSlot(*room, slot, remote); refused != Outcome::Ok)
             return {refused, {}, 0};
-    if (room->password.open()) return {Outcome::Ok, room->password, 0};
+    return spendTry(*room, now);
+}
+
+AdmitResult MemoryStore::spendTry(StoredRoom& room, Clock::time_point now) {
+    if (room.password.open()) return {Outcome::Ok, room.password, 0};
     auto secondsTo = [now](Clock::time_point until) {
         return static_cast<int>(std::chrono::ceil<std::chrono::seconds>(until - now).count());
     };
-    if (now < room->lockedUntil)
-        return {Outcome::PasswordLocked, {}, std::max(1, secondsTo(room->lockedUntil))};
-    if (now - room->triesSince >= limits.passwordLock) {
-        room->tries = 0;
-        room->triesSince = now;
+    if (now < room.lockedUntil)
+        return {Outcome::PasswordLocked, {}, std::max(1, secondsTo(room.lockedUntil))};
+    if (now - room.triesSince >= limits.passwordLock) {
+        room.tries = 0;
+        room.triesSince = now;
     }
-    if (room->tries >= limits.passwordTries) {
-        room->lockedUntil = now + limits.passwordLock;
-        room->tries = 0;
-        room->triesSince = room->lockedUntil;
-        return {Outcome::PasswordLocked, {}, std::max(1, secondsTo(room->lockedUntil))};
+    if (room.tries >= limits.passwordTries) {
+        room.lockedUntil = now + limits.passwordLock;
+        room.tries = 0;
+        room.triesSince = room.lockedUntil;
+        return {Outcome::PasswordLocked, {}, std::max(1, secondsTo(room.lockedUntil))};
     }
-    room->tries++;
-    return {Outcome::Ok, room->password, 0};
+    room.tries++;
+    return {Outcome::Ok, room.password, 0};
+}
+
+void MemoryStore::indexRunning(const StoredRoom& room) {
+    if (room.full() && room.spectatorMax > 0)
+        runningRooms.emplace(room.order, room.code);
+    else
+        runningRooms.erase(room.order);
+}
+
+// Why `remote` may not watch the room now; Ok when it may.
+static Outcome refuseWatch(const std::vector<std::string>& players, bool full, int spectatorMax,
+                           size_t spectators, bool watching, const std::string& remote) {
+    if (!full) return Outcome::NotRunning;
+    for (const std::string& player : players)
+        if (player == remote) return Outcome::AddressInRoom;
+    if (!watching && static_cast<int>(spectators) >= spectatorMax) return Outcome::SpectatorsFull;
+    return Outcome::Ok;
+}
+
+AdmitResult MemoryStore::admitSpectator(int code, const std::string& remote, Clock::time_point now) {
+    std::lock_guard lock(mutex);
+    StoredRoom* room = find(code);
+    if (!room) return {Outcome::NoRoom, {}, 0};
+    std::vector<std::string> players;
+    for (const StoredMember& stored : room->members)
+        players.push_back(stored.member.remote);
+    const bool watching = std::any_of(room->spectators.begin(), room->spectators.end(),
+                                      [&](const StoredMember& s) { return s.member.remote == remote; });
+    if (const Outcome refused =
+            refuseWatch(players, room->full(), room->spectatorMax, room->spectators.size(), watching, remote);
+        refused != Outcome::Ok)
+        return {refused, {}, 0};
+    return spendTry(*room, now);
+}
+
+Outcome MemoryStore::watch(int code, const std::string& salt, const std::string& remote,
+                           Clock::time_point now) {
+    std::lock_guard lock(mutex);
+    StoredRoom* room = find(code);
+    if (!room || room->password.salt != salt) return Outcome::NoRoom;
+    std::vector<std::string> players;
+    for (const StoredMember& stored : room->members)
+        players.push_back(stored.member.remote);
+    for (StoredMember& spectator : room->spectators)
+        if (spectator.member.remote == remote) {
+            spectator.lastSeen = now;
+            return Outcome::Ok;
+        }
+    if (const Outcome refused =
+            refuseWatch(players, room->full(), room->spectatorMax, room->spectators.size(), false, remote);
+        refused != Outcome::Ok)
+        return refused;
+    room->spectators.push_back({{remote, "", -1}, now});
+    return Outcome::Ok;
 }
 
 void MemoryStore::passwordAccepted(int code, const std::string& salt) {
@@ -77,7 +135,7 @@ void MemoryStore::passwordAccepted(int code, const std::string& salt) {
 }
 
 CreateResult MemoryStore::create(int playerMax, const PasswordRecord& password, const std::string& owner,
-                                 Clock::time_point now) {
+                                 Clock::time_point now, int spectatorMax) {
     std::lock_guard lock(mutex);
     if (static_cast<int64_t>(rooms.size()) >= limits.maxRooms) return {Outcome::TooManyRooms, -1};
     int64_t& owned = roomsByOwner[owner];
@@ -93,6 +151,7 @@ CreateResult MemoryStore::create(int playerMax, const PasswordRecord& password, 
     room.order = nextOrder++;
     room.since = now;
     room.triesSince = now;
+    room.spectatorMax = std::clamp(spectatorMax, 0, MaxSpectatorMax);
     openRooms.emplace(room.order, code);
     owned++;
     return {Outcome::Ok, code};
@@ -123,6 +182,7 @@ Outcome MemoryStore::join(int code, const std::string& salt, int slot, const Mem
         room->since = now;
         room->matchKey = randomHex(32);
         openRooms.erase(room->order);
+        indexRunning(*room);
     }
     return Outcome::Ok;
 }
@@ -132,6 +192,9 @@ void MemoryStore::removeMember(StoredRoom& room, size_t index, Clock::time_point
     room.members.erase(room.members.begin() + static_cast<std::ptrdiff_t>(index));
     memberCount--;
     if (wasFull) openRooms.emplace(room.order, room.code);
+    // The match they watched is over: a room that fills again starts with nobody watching.
+    if (wasFull) room.spectators.clear();
+    indexRunning(room);
     if (room.members.empty()) room.since = now;
 }
 
@@ -139,6 +202,7 @@ void MemoryStore::erase(std::unordered_map<int, StoredRoom>::iterator room) {
     auto owned = roomsByOwner.find(room->second.owner);
     if (owned != roomsByOwner.end() && --owned->second <= 0) roomsByOwner.erase(owned);
     openRooms.erase(room->second.order);
+    runningRooms.erase(room->second.order);
     memberCount -= static_cast<int64_t>(room->second.members.size());
     rooms.erase(room);
 }
@@ -155,32 +219,53 @@ Outcome MemoryStore::leave(int code, const std::string& remote, Clock::time_poin
         if (room.members.empty()) erase(found);
         return Outcome::Ok;
     }
+    for (size_t i = 0; i < room.spectators.size(); i++)
+        if (room.spectators[i].member.remote == remote) {
+            room.spectators.erase(room.spectators.begin() + static_cast<std::ptrdiff_t>(i));
+            return Outcome::Ok;
+        }
     return Outcome::NotMember;
 }
 
-StatusResult MemoryStore::status(int code, const std::string& remote, Clock::time_point now, int ping) {
+StatusResult MemoryStore::status(int code, const std::string& remote, Clock::time_point now, int ping,
+                                 bool playing) {
     std::lock_guard lock(mutex);
     StoredRoom* room = find(code);
     if (!room) return {Outcome::NoRoom, {}};
     StoredMember* self = findMember(*room, remote);
+    if (self && playing && room->full()) room->since = now;
+    if (!self)
+        for (StoredMember& spectator : room->spectators)
+            if (spectator.member.remote == remote) self = &spectator;
     if (!self) return {Outcome::NotMember, {}};
     self->lastSeen = now;
     if (ping >= 0) self->member.ping = ping;
-    StatusResult result{Outcome::Ok, {room->code, room->playerMax, {}, room->full() ? room->matchKey : ""}};
+    StatusResult result{
+        Outcome::Ok,
+        {room->code, room->playerMax, {}, room->full() ? room->matchKey : "", room->spectatorMax, {}}};
     result.room.members.reserve(room->members.size());
     for (const StoredMember& stored : room->members)
         result.room.members.push_back(stored.member);
+    for (const StoredMember& stored : room->spectators)
+        result.room.spectators.push_back(stored.member);
     return result;
 }
 
 ListResult MemoryStore::list(Clock::time_point) {
     std::lock_guard lock(mutex);
-    ListResult result{Outcome::Ok, {}};
+    ListResult result{Outcome::Ok, {}, {}};
     result.rooms.reserve(std::min(openRooms.size(), limits.maxListed));
+    const auto summary = [](const StoredRoom& room) {
+        return RoomSummary{room.code, room.playerMax, static_cast<int>(room.members.size()),
+                           room.spectatorMax, static_cast<int>(room.spectators.size())};
+    };
     for (const auto& [order, code] : openRooms) {
         if (result.rooms.size() >= limits.maxListed) break;
-        const StoredRoom& room = rooms.at(code);
-        result.rooms.push_back({room.code, room.playerMax, static_cast<int>(room.members.size())});
+        result.rooms.push_back(summary(rooms.at(code)));
+    }
+    for (const auto& [order, code] : runningRooms) {
+        if (result.running.size() >= limits.maxListed) break;
+        result.running.push_back(summary(rooms.at(code)));
     }
     return result;
 }
@@ -196,6 +281,10 @@ void MemoryStore::sweep(Clock::time_point now) {
     for (auto room = rooms.begin(); room != rooms.end();) {
         // A full room's players have gone to their match and stopped polling: keep them.
         bool abandoned = false;
+        auto& spectators = room->second.spectators;
+        for (size_t i = spectators.size(); i-- > 0;)
+            if (now - spectators[i].lastSeen >= limits.memberTimeout)
+                spectators.erase(spectators.begin() + static_cast<std::ptrdiff_t>(i));
         if (!room->second.full()) {
             auto& members = room->second.members;
             const size_t before = members.size();

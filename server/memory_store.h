@@ -14,16 +14,21 @@ class MemoryStore : public RoomStore {
 public:
     explicit MemoryStore(StoreLimits limits);
 
+    using RoomStore::create;
     CreateResult create(int playerMax, const PasswordRecord& password, const std::string& owner,
-                        Clock::time_point now) override;
+                        Clock::time_point now, int spectatorMax) override;
     PasswordResult password(int code) override;
     Outcome mayCreate(const std::string& owner, Clock::time_point now) override;
     AdmitResult admit(int code, int slot, const std::string& remote, Clock::time_point now) override;
     void passwordAccepted(int code, const std::string& salt) override;
     Outcome join(int code, const std::string& salt, int slot, const Member& member,
                  Clock::time_point now) override;
+    AdmitResult admitSpectator(int code, const std::string& remote, Clock::time_point now) override;
+    Outcome watch(int code, const std::string& salt, const std::string& remote,
+                  Clock::time_point now) override;
     Outcome leave(int code, const std::string& remote, Clock::time_point now) override;
-    StatusResult status(int code, const std::string& remote, Clock::time_point now, int ping = -1) override;
+    StatusResult status(int code, const std::string& remote, Clock::time_point now, int ping = -1,
+                        bool playing = false) override;
     ListResult list(Clock::time_point now) override;
     void sweep(Clock::time_point now) override;
     StoreCounts counts() override;
@@ -47,6 +52,8 @@ private:
         Clock::time_point triesSince;
         Clock::time_point lockedUntil;
         std::string matchKey;
+        int spectatorMax = DefaultSpectatorMax;
+        std::vector<StoredMember> spectators;
         bool full() const { return static_cast<int>(members.size()) >= playerMax; }
     };
 
@@ -55,6 +62,10 @@ private:
     // Why a new member may not have `slot` of the room; Ok when it may.
     Outcome refuseSlot(const StoredRoom& room, int slot, const std::string& remote) const;
     void removeMember(StoredRoom& room, size_t index, Clock::time_point now);
+    // The password budget of a join or a watch of the room.
+    AdmitResult spendTry(StoredRoom& room, Clock::time_point now);
+    // Keeps the index of running rooms that admit spectators in step with the room.
+    void indexRunning(const StoredRoom& room);
     void erase(std::unordered_map<int, StoredRoom>::iterator room);
     bool expired(const StoredRoom& room, Clock::time_point now) const;
 
@@ -63,6 +74,8 @@ private:
     std::unordered_map<int, StoredRoom> rooms;
     // Rooms that are not full, by age, for the list.
     std::map<uint64_t, int> openRooms;
+    // Full rooms that admit spectators, by age, for the list.
+    std::map<uint64_t, int> runningRooms;
     std::unordered_map<std::string, int64_t> roomsByOwner;
     uint64_t nextOrder = 0;
     int64_t memberCount = 0;

@@ -5,10 +5,12 @@ namespace {
 // Keys, all under the prefix P:
 //   room:CODE         hash: max, salt, hash, owner, order, n, r0..r3 (remotes), c0..c3 (fighters),
 //                     tries, since, locked (the password budget: tries taken since `since`, the
-//                     end of a lock); expires on its own (unjoined, silent or full long enough)
+//                     end of a lock), smax, sn, s0..s7 (spectators who may watch, those who do);
+//                     expires on its own (unjoined, silent or full long enough)
 //   seen:ORDER:REMOTE a member's sign of life, expiring after the member timeout; ORDER tells
 //                     rooms re-created under the same code apart
 //   open              sorted set of the codes of rooms that are not full, by creation order
+//   running           the same of full rooms that admit spectators
 //   rooms             sorted set of every room's code by the moment its key expires: the count
 //                     of live rooms stays right when Redis expires a key nobody touches again
 //   owner:ADDRESS     the same for one creator's rooms
@@ -36,12 +38,37 @@ local function load(code)
   local room = {code = code, key = roomKey(code), max = tonumber(raw.max), salt = raw.salt,
                 owner = raw.owner, order = raw.order, hash = raw.hash or '', tries = tonumber(raw.tries or '0'),
                 since = tonumber(raw.since or '0'), locked = tonumber(raw.locked or '0'),
-                remotes = {}, configs = {}}
+                smax = tonumber(raw.smax or '0'), remotes = {}, configs = {}, spectators = {}}
   for slot = 0, tonumber(raw.n) - 1 do
     room.remotes[slot + 1] = raw['r' .. slot]
     room.configs[slot + 1] = raw['c' .. slot]
   end
+  for i = 0, tonumber(raw.sn or '0') - 1 do room.spectators[i + 1] = raw['s' .. i] end
   return room
+end
+
+local function saveSpectators(room)
+  local n = #room.spectators
+  local fields = {'sn', n}
+  for i = 1, n do
+    table.insert(fields, 's' .. (i - 1))
+    table.insert(fields, room.spectators[i])
+  end
+  redis.call('HSET', room.key, unpack(fields))
+  local stale = {}
+  for i = n, 7 do table.insert(stale, 's' .. i) end
+  if #stale > 0 then redis.call('HDEL', room.key, unpack(stale)) end
+end
+
+-- Spectators whose sign of life expired stop watching.
+local function pruneSpectators(room)
+  local kept = {}
+  for _, remote in ipairs(room.spectators) do
+    if redis.call('EXISTS', P .. 'seen:' .. room.order .. ':' .. remote) == 1 then table.insert(kept, remote) end
+  end
+  if #kept == #room.spectators then return end
+  room.spectators = kept
+  saveSpectators(room)
 end
 
 local function full(room) return #room.remotes >= room.max end
@@ -96,8 +123,38 @@ local function drop(room)
   redis.call('DEL', room.key)
   redis.call('ZREM', P .. 'rooms', room.code)
   redis.call('ZREM', P .. 'open', room.code)
+  redis.call('ZREM', P .. 'running', room.code)
   redis.call('ZREM', ownerKey(room.owner), room.code)
   for _, remote in ipairs(room.remotes) do redis.call('DEL', seenKey(room, remote)) end
+  for _, remote in ipairs(room.spectators) do redis.call('DEL', seenKey(room, remote)) end
+end
+
+-- The password budget of a join or a watch: the outcome, then the salt and hash, or for a locked
+-- room the seconds left.
+local function spendTry(room, tries, lock)
+  if room.hash == '' then return {'ok', room.salt, room.hash} end
+  if now < room.locked then return {'locked', math.ceil((room.locked - now) / 1000)} end
+  if now - room.since >= lock then
+    room.tries = 0
+    room.since = now
+  end
+  if room.tries >= tries then
+    redis.call('HSET', room.key, 'tries', 0, 'since', now + lock, 'locked', now + lock)
+    return {'locked', math.ceil(lock / 1000)}
+  end
+  redis.call('HSET', room.key, 'tries', room.tries + 1, 'since', room.since)
+  return {'ok', room.salt, room.hash}
+end
+
+-- Why `remote` may not watch the room now; nil when it may.
+local function refuseWatch(room, remote)
+  if not full(room) then return 'notrunning' end
+  if find(room, remote) then return 'inroom' end
+  for _, known in ipairs(room.spectators) do
+    if known == remote then return nil end
+  end
+  if #room.spectators >= room.smax then return 'spectators' end
+  return nil
 end
 
 local function saveMembers(room)
@@ -140,7 +197,7 @@ local function prune(room)
 end
 )LUA";
 
-// code, player max, salt, hash, owner, total room limit, per-owner limit
+// code, player max, salt, hash, owner, total room limit, per-owner limit, spectators it admits
 constexpr const char* CreateBody = R"LUA(
 local code, owner = ARGV[5], ARGV[9]
 if redis.call('ZCOUNT', P .. 'rooms', now, '+inf') >= tonumber(ARGV[10]) then return 'rooms' end
@@ -149,7 +206,7 @@ if redis.call('ZCARD', ownerKey(owner)) >= tonumber(ARGV[11]) then return 'addre
 if redis.call('EXISTS', roomKey(code)) == 1 then return 'taken' end
 local room = {code = code, key = roomKey(code), owner = owner, order = redis.call('INCR', P .. 'order')}
 redis.call('HSET', room.key, 'max', ARGV[6], 'salt', ARGV[7], 'hash', ARGV[8], 'owner', owner,
-           'order', room.order, 'n', 0, 'tries', 0, 'since', now, 'locked', 0)
+           'order', room.order, 'n', 0, 'tries', 0, 'since', now, 'locked', 0, 'smax', ARGV[12], 'sn', 0)
 redis.call('ZADD', P .. 'open', room.order, code)
 live(room, emptyTimeout)
 return 'ok'
@@ -172,19 +229,37 @@ if not find(room, remote) then
   local refused = refuseSlot(room, tonumber(ARGV[6]), remote, tonumber(ARGV[8]))
   if refused then return {refused} end
 end
-if room.hash == '' then return {'ok', room.salt, room.hash} end
-local lock = tonumber(ARGV[10])
-if now < room.locked then return {'locked', math.ceil((room.locked - now) / 1000)} end
-if now - room.since >= lock then
-  room.tries = 0
-  room.since = now
+return spendTry(room, tonumber(ARGV[9]), tonumber(ARGV[10]))
+)LUA";
+
+// code, remote, password tries, lock in milliseconds: the checks of a watch before the password
+constexpr const char* AdmitWatchBody = R"LUA(
+local room = load(ARGV[5])
+if not room then return {'noroom'} end
+pruneSpectators(room)
+local refused = refuseWatch(room, ARGV[6])
+if refused then return {refused} end
+return spendTry(room, tonumber(ARGV[7]), tonumber(ARGV[8]))
+)LUA";
+
+// code, salt, remote
+constexpr const char* WatchBody = R"LUA(
+local room = load(ARGV[5])
+if not room or room.salt ~= ARGV[6] then return 'noroom' end
+pruneSpectators(room)
+local remote = ARGV[7]
+local refused = refuseWatch(room, remote)
+if refused then return refused end
+if not find(room, remote) then
+  local known = false
+  for _, s in ipairs(room.spectators) do if s == remote then known = true end end
+  if not known then
+    table.insert(room.spectators, remote)
+    saveSpectators(room)
+  end
 end
-if room.tries >= tonumber(ARGV[9]) then
-  redis.call('HSET', room.key, 'tries', 0, 'since', now + lock, 'locked', now + lock)
-  return {'locked', math.ceil(lock / 1000)}
-end
-redis.call('HSET', room.key, 'tries', room.tries + 1, 'since', room.since)
-return {'ok', room.salt, room.hash}
+touch(room, remote)
+return 'ok'
 )LUA";
 
 // code, salt: gives back the try of a right password
@@ -220,6 +295,7 @@ touch(room, remote)
 if full(room) then
   redis.call('HSET', room.key, 'key', ARGV[11])
   redis.call('ZREM', P .. 'open', room.code)
+  if room.smax > 0 then redis.call('ZADD', P .. 'running', room.order, room.code) end
   live(room, fullKeep)
 else
   live(room, memberTimeout)
@@ -232,7 +308,17 @@ constexpr const char* LeaveBody = R"LUA(
 local room = load(ARGV[5])
 if not room then return 'noroom' end
 local slot = find(room, ARGV[6])
-if not slot then return 'notmember' end
+if not slot then
+  for i, remote in ipairs(room.spectators) do
+    if remote == ARGV[6] then
+      redis.call('DEL', seenKey(room, remote))
+      table.remove(room.spectators, i)
+      saveSpectators(room)
+      return 'ok'
+    end
+  end
+  return 'notmember'
+end
 local wasFull = full(room)
 redis.call('DEL', seenKey(room, ARGV[6]))
 table.remove(room.remotes, slot)
@@ -243,54 +329,82 @@ if #room.remotes == 0 then
   return 'ok'
 end
 saveMembers(room)
-if wasFull then redis.call('ZADD', P .. 'open', room.order, room.code) end
+if wasFull then
+  redis.call('ZADD', P .. 'open', room.order, room.code)
+  -- The match they watched is over: a room that fills again starts with nobody watching.
+  redis.call('ZREM', P .. 'running', room.code)
+  for _, remote in ipairs(room.spectators) do redis.call('DEL', seenKey(room, remote)) end
+  room.spectators = {}
+  saveSpectators(room)
+end
 live(room, memberTimeout)
 prune(room)
 return 'ok'
 )LUA";
 
-// code, remote, ping ('' for none); answers the outcome, then the player max, the match key (empty
-// while the room is not full) and each member's remote, fighter and sign of life
+// code, remote, ping ('' for none), playing ('1' from a player in its match); answers the outcome,
+// then the player max, the match key (empty while the room is not full), the spectators it admits,
+// the member count, each member's remote, fighter and sign of life, and each spectator's remote
 constexpr const char* StatusBody = R"LUA(
 local room = load(ARGV[5])
 if not room or prune(room) then return {'noroom'} end
-if not find(room, ARGV[6]) then return {'notmember'} end
+pruneSpectators(room)
+local player = find(room, ARGV[6])
+local spectator = false
+for _, remote in ipairs(room.spectators) do
+  if remote == ARGV[6] then spectator = true end
+end
+if not player and not spectator then return {'notmember'} end
 touch(room, ARGV[6], ARGV[7])
-if not full(room) then live(room, memberTimeout) end
+if not full(room) then
+  live(room, memberTimeout)
+elseif player and ARGV[8] == '1' then
+  live(room, fullKeep)
+end
 local key = ''
 if full(room) then key = redis.call('HGET', room.key, 'key') or '' end
-local answer = {'ok', room.max, key}
+local answer = {'ok', room.max, key, room.smax, #room.remotes}
 for slot, remote in ipairs(room.remotes) do
   table.insert(answer, remote)
   table.insert(answer, room.configs[slot])
   table.insert(answer, redis.call('GET', seenKey(room, remote)) or '')
 end
+for _, remote in ipairs(room.spectators) do table.insert(answer, remote) end
 return answer
 )LUA";
 
-// listing limit; answers code, player max and player count of each open room, oldest first
+// listing limit; answers the count of open rooms listed, then code, player max, player count,
+// spectator count and spectators admitted of each open room and then of each running room that
+// admits spectators, oldest first
 constexpr const char* ListBody = R"LUA(
 local limit = tonumber(ARGV[5])
-local answer = {}
-local start = 0
-while #answer < 3 * limit do
-  local codes = redis.call('ZRANGE', P .. 'open', start, start + limit - 1)
-  if #codes == 0 then break end
-  local gone = 0
-  for _, code in ipairs(codes) do
-    local room = redis.call('HMGET', roomKey(code), 'max', 'n')
-    if not room[1] then
-      -- Expired by Redis: forget it here too.
-      redis.call('ZREM', P .. 'open', code)
-      gone = gone + 1
-    elseif #answer < 3 * limit then
-      table.insert(answer, tonumber(code))
-      table.insert(answer, tonumber(room[1]))
-      table.insert(answer, tonumber(room[2]))
+local function rows(set)
+  local found = {}
+  local start = 0
+  while #found < 5 * limit do
+    local codes = redis.call('ZRANGE', P .. set, start, start + limit - 1)
+    if #codes == 0 then break end
+    local gone = 0
+    for _, code in ipairs(codes) do
+      local room = redis.call('HMGET', roomKey(code), 'max', 'n', 'sn', 'smax')
+      if not room[1] then
+        -- Expired by Redis: forget it here too.
+        redis.call('ZREM', P .. set, code)
+        gone = gone + 1
+      elseif #found < 5 * limit then
+        for _, v in ipairs({code, room[1], room[2], room[3] or '0', room[4] or '0'}) do
+          table.insert(found, tonumber(v))
+        end
+      end
     end
+    start = start + #codes - gone
   end
-  start = start + #codes - gone
+  return found
 end
+local open, running = rows('open'), rows('running')
+local answer = {#open / 5}
+for _, v in ipairs(open) do table.insert(answer, v) end
+for _, v in ipairs(running) do table.insert(answer, v) end
 return answer
 )LUA";
 
@@ -299,7 +413,10 @@ constexpr const char* SweepBody = R"LUA(
 local dead = redis.call('ZRANGEBYSCORE', P .. 'rooms', '-inf', '(' .. now, 'LIMIT', 0, 1000)
 for _, code in ipairs(dead) do
   redis.call('ZREM', P .. 'rooms', code)
-  if redis.call('EXISTS', roomKey(code)) == 0 then redis.call('ZREM', P .. 'open', code) end
+  if redis.call('EXISTS', roomKey(code)) == 0 then
+    redis.call('ZREM', P .. 'open', code)
+    redis.call('ZREM', P .. 'running', code)
+  end
 end
 return #dead
 )LUA";
@@ -318,7 +435,7 @@ const std::vector<std::string>& all() {
     static const std::vector<std::string> scripts = [] {
         std::vector<std::string> texts;
         for (const char* body : {CreateBody, JoinBody, LeaveBody, StatusBody, ListBody, SweepBody, CountsBody,
-                                 MayCreateBody, AdmitBody, AcceptedBody})
+                                 MayCreateBody, AdmitBody, AcceptedBody, AdmitWatchBody, WatchBody})
             texts.push_back(std::string(Prelude) + body);
         return texts;
     }();

@@ -8,7 +8,7 @@
 namespace lobby::redis_scripts {
 
 // Indexes into all().
-enum Script : size_t { Create, Join, Leave, Status, List, Sweep, Counts, MayCreate, Admit, Accepted };
+enum Script : size_t { Create, Join, Leave, Status, List, Sweep, Counts, MayCreate, Admit, Accepted, AdmitWatch, Watch };
 
 // Every script takes the same first arguments: the key prefix, then the member timeout, the
 // unjoined-room timeout and the full-room keep in milliseconds; its own arguments follow.

@@ -27,6 +27,8 @@ Outcome outcome(std::string_view word) {
     if (word == "address") return Outcome::TooManyRoomsForAddress;
     if (word == "inroom") return Outcome::AddressInRoom;
     if (word == "locked") return Outcome::PasswordLocked;
+    if (word == "notrunning") return Outcome::NotRunning;
+    if (word == "spectators") return Outcome::SpectatorsFull;
     return Outcome::StoreUnavailable;
 }
 
@@ -53,13 +55,14 @@ RedisReply RedisStore::run(size_t script, std::vector<std::string> arguments) {
 }
 
 CreateResult RedisStore::create(int playerMax, const PasswordRecord& password, const std::string& owner,
-                                Clock::time_point) {
+                                Clock::time_point, int spectatorMax) {
     // The script claims the code only if no live room has it; a clash draws another.
     for (int attempt = 0; attempt < 16; attempt++) {
         const int code = randomRoomCode();
         const RedisReply reply =
             run(Create, {std::to_string(code), std::to_string(playerMax), password.salt, password.hash, owner,
-                         std::to_string(limits.maxRooms), std::to_string(limits.maxRoomsPerAddress)});
+                         std::to_string(limits.maxRooms), std::to_string(limits.maxRoomsPerAddress),
+                         std::to_string(std::clamp(spectatorMax, 0, MaxSpectatorMax))});
         if (!reply) return {Outcome::StoreUnavailable, -1};
         if (text(reply.get()) == "taken") continue;
         const Outcome result = outcome(text(reply.get()));
@@ -82,9 +85,21 @@ Outcome RedisStore::mayCreate(const std::string& owner, Clock::time_point) {
 }
 
 AdmitResult RedisStore::admit(int code, int slot, const std::string& remote, Clock::time_point) {
-    const RedisReply reply = run(Admit, {std::to_string(code), std::to_string(slot), remote,
-                                         std::to_string(limits.slotsPerAddress),
-                                         std::to_string(limits.passwordTries), ms(limits.passwordLock)});
+    return admitted(run(Admit, {std::to_string(code), std::to_string(slot), remote,
+                                std::to_string(limits.slotsPerAddress), std::to_string(limits.passwordTries),
+                                ms(limits.passwordLock)}));
+}
+
+AdmitResult RedisStore::admitSpectator(int code, const std::string& remote, Clock::time_point) {
+    return admitted(run(AdmitWatch, {std::to_string(code), remote, std::to_string(limits.passwordTries),
+                                     ms(limits.passwordLock)}));
+}
+
+Outcome RedisStore::watch(int code, const std::string& salt, const std::string& remote, Clock::time_point) {
+    return outcome(text(run(Watch, {std::to_string(code), salt, remote}).get()));
+}
+
+AdmitResult RedisStore::admitted(const RedisReply& reply) {
     if (!isArray(reply.get()) || reply->elements < 1) return {Outcome::StoreUnavailable, {}, 0};
     AdmitResult result{outcome(text(reply->element[0])), {}, 0};
     if (result.outcome == Outcome::PasswordLocked && reply->elements == 2)
@@ -111,16 +126,25 @@ Outcome RedisStore::leave(int code, const std::string& remote, Clock::time_point
     return outcome(text(run(Leave, {std::to_string(code), remote}).get()));
 }
 
-StatusResult RedisStore::status(int code, const std::string& remote, Clock::time_point, int ping) {
-    const RedisReply reply = run(Status, {std::to_string(code), remote, ping >= 0 ? std::to_string(ping) : ""});
+StatusResult RedisStore::status(int code, const std::string& remote, Clock::time_point, int ping,
+                                bool playing) {
+    const RedisReply reply = run(
+        Status, {std::to_string(code), remote, ping >= 0 ? std::to_string(ping) : "", playing ? "1" : "0"});
     if (!isArray(reply.get()) || reply->elements < 1) return {Outcome::StoreUnavailable, {}};
     StatusResult result{outcome(text(reply->element[0])), {}};
     if (result.outcome != Outcome::Ok) return result;
-    if (reply->elements < 3 || reply->elements % 3 != 0) return {Outcome::StoreUnavailable, {}};
+    if (reply->elements < 5) return {Outcome::StoreUnavailable, {}};
+    const int64_t members = integer(reply->element[4]);
+    if (members < 0 || reply->elements < 5 + 3 * static_cast<size_t>(members))
+        return {Outcome::StoreUnavailable, {}};
     result.room.code = code;
     result.room.player_max = static_cast<int>(integer(reply->element[1]));
     result.room.matchKey = std::string(text(reply->element[2]));
-    for (size_t i = 3; i + 2 < reply->elements; i += 3) {
+    result.room.spectatorMax = static_cast<int>(integer(reply->element[3]));
+    const size_t spectatorsFrom = 5 + 3 * static_cast<size_t>(members);
+    for (size_t i = spectatorsFrom; i < reply->elements; i++)
+        result.room.spectators.push_back({std::string(text(reply->element[i])), "", -1});
+    for (size_t i = 5; i + 2 < spectatorsFrom; i += 3) {
         // The sign of life holds "p" and the last ping, or "1" from a member that never sent one.
         const std::string_view seen = text(reply->element[i + 2]);
         int ping = -1;
@@ -137,12 +161,20 @@ StatusResult RedisStore::status(int code, const std::string& remote, Clock::time
 
 ListResult RedisStore::list(Clock::time_point) {
     const RedisReply reply = run(List, {std::to_string(limits.maxListed)});
-    if (!isArray(reply.get()) || reply->elements % 3 != 0) return {Outcome::StoreUnavailable, {}};
-    ListResult result{Outcome::Ok, {}};
-    for (size_t i = 0; i < reply->elements; i += 3)
-        result.rooms.push_back({static_cast<int>(integer(reply->element[i])),
-                                static_cast<int>(integer(reply->element[i + 1])),
-                                static_cast<int>(integer(reply->element[i + 2]))});
+    if (!isArray(reply.get()) || reply->elements < 1 || (reply->elements - 1) % 5 != 0)
+        return {Outcome::StoreUnavailable, {}, {}};
+    const int64_t open = integer(reply->element[0]);
+    if (open < 0 || static_cast<size_t>(open) * 5 > reply->elements - 1)
+        return {Outcome::StoreUnavailable, {}, {}};
+    ListResult result{Outcome::Ok, {}, {}};
+    for (size_t i = 1, row = 0; i < reply->elements; i += 5, row++) {
+        const RoomSummary summary{static_cast<int>(integer(reply->element[i])),
+                                  static_cast<int>(integer(reply->element[i + 1])),
+                                  static_cast<int>(integer(reply->element[i + 2])),
+                                  static_cast<int>(integer(reply->element[i + 4])),
+                                  static_cast<int>(integer(reply->element[i + 3]))};
+        (row < static_cast<size_t>(open) ? result.rooms : result.running).push_back(summary);
+    }
     return result;
 }
 

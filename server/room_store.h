@@ -29,7 +29,15 @@ enum class Outcome {
     // The room spent its budget of wrong passwords and refuses joins for a while.
     PasswordLocked,
     StoreUnavailable,
+    // A watch of a room whose match has not started (the room is not full).
+    NotRunning,
+    // A watch of a room that admits no spectators, or as many as it admits.
+    SpectatorsFull,
 };
+
+// Spectators a room admits unless its creator says otherwise, and the most it may admit.
+inline constexpr int DefaultSpectatorMax = 4;
+inline constexpr int MaxSpectatorMax = 8;
 
 // One joined player. `remote` is the published address ("a.b.c.d:port"), which is also how the
 // service recognises the player again.
@@ -47,12 +55,17 @@ struct RoomView {
     // Drawn afresh each time the room fills, for the peers to authenticate their match datagrams;
     // empty while the room is not full.
     std::string matchKey;
+    int spectatorMax = DefaultSpectatorMax;
+    // Who watches the match, in the order they came (their config is empty).
+    std::vector<Member> spectators;
 };
 
 struct RoomSummary {
     int code = -1;
     int player_max = 2;
     int player_count = 0;
+    int spectator_max = DefaultSpectatorMax;
+    int spectator_count = 0;
 };
 
 struct CreateResult {
@@ -68,6 +81,8 @@ struct StatusResult {
 struct ListResult {
     Outcome outcome = Outcome::StoreUnavailable;
     std::vector<RoomSummary> rooms;
+    // Full rooms (their match runs) that admit spectators, oldest first, within the same limit.
+    std::vector<RoomSummary> running;
 };
 
 struct PasswordResult {
@@ -112,9 +127,14 @@ class RoomStore {
 public:
     virtual ~RoomStore() = default;
 
-    // `owner` is the creator's source address, counted against the per-address room limit.
+    // `owner` is the creator's source address, counted against the per-address room limit;
+    // `spectatorMax` (0 to MaxSpectatorMax) is how many may watch its match.
     virtual CreateResult create(int playerMax, const PasswordRecord& password, const std::string& owner,
-                                Clock::time_point now) = 0;
+                                Clock::time_point now, int spectatorMax) = 0;
+    CreateResult create(int playerMax, const PasswordRecord& password, const std::string& owner,
+                        Clock::time_point now) {
+        return create(playerMax, password, owner, now, DefaultSpectatorMax);
+    }
     // The room's password record, for checking a join's password before joining.
     virtual PasswordResult password(int code) = 0;
     // The checks of a create that cost nothing (room limits), made before its password is hashed;
@@ -130,12 +150,23 @@ public:
     // member already in the room is the same member: its fighter and time are refreshed.
     virtual Outcome join(int code, const std::string& salt, int slot, const Member& member,
                          Clock::time_point now) = 0;
-    // Removes the member and moves later members down.
+    // The checks of a watch of `remote` that need no password (room, running, spectator places,
+    // password budget); like admit(), it takes a try of a password room's budget.
+    virtual AdmitResult admitSpectator(int code, const std::string& remote, Clock::time_point now) = 0;
+    // Adds `remote` as a spectator of the running room whose password record has `salt`; one
+    // that already watches is refreshed. A room's player is no spectator of it.
+    virtual Outcome watch(int code, const std::string& salt, const std::string& remote,
+                          Clock::time_point now) = 0;
+    // Removes the member (later members move down) or the spectator.
     virtual Outcome leave(int code, const std::string& remote, Clock::time_point now) = 0;
-    // The room as its member `remote` may see it; marks the member as alive.
+    // The room as its member or spectator `remote` may see it; marks it as alive.
     // A poll from `remote`, which reports its last round trip to the lobby as `ping` (-1: none).
-    virtual StatusResult status(int code, const std::string& remote, Clock::time_point now, int ping = -1) = 0;
-    // Rooms that are not full, oldest first, at most the listing limit.
+    // `playing`: a player polling from its running match, which keeps the full room (and so its
+    // spectators' way in) for another fullRoomKeep.
+    virtual StatusResult status(int code, const std::string& remote, Clock::time_point now, int ping = -1,
+                                bool playing = false) = 0;
+    // Rooms that are not full, oldest first, at most the listing limit; and as many running rooms
+    // that admit spectators.
     virtual ListResult list(Clock::time_point now) = 0;
     // Drops silent members and expired rooms (stores that expire by themselves do nothing).
     virtual void sweep(Clock::time_point now) = 0;

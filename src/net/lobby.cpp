@@ -69,6 +69,16 @@ Room getRoomFromJSON(const json& object) {
     readInt(object, "code", room.code);
     readInt(object, "player_max", room.player_max);
     readInt(object, "player_count", room.player_count);
+    readInt(object, "spectator_count", room.spectator_count);
+    readInt(object, "spectator_max", room.spectator_max);
+    if (auto spectators = object.find("spectators"); spectators != object.end() && spectators->is_array())
+        for (const json& element : *spectators) {
+            // No room admits more; a longer list is not one to act on.
+            if (room.spectators.size() >= MaxSpectators) break;
+            const auto remote = element.is_object() ? element.find("remote") : element.end();
+            if (element.is_object() && remote != element.end() && remote->is_string())
+                room.spectators.push_back(remote->get<std::string>());
+        }
     auto data = object.find("player_data");
     if (data == object.end() || !data->is_array()) return room;
     for (size_t i = 0; i < data->size() && i < room.player_data.size(); i++) {
@@ -92,8 +102,14 @@ json listRequest() {
     return {{"reason", "list-room"}, {"remote", ownAddress()}};
 }
 
-json createRequest(int player_max, const std::string& password) {
-    return {{"reason", "create-room"}, {"player_max", player_max}, {"password", password}};
+json createRequest(int player_max, const std::string& password, int spectator_max) {
+    json request = {{"reason", "create-room"}, {"player_max", player_max}, {"password", password}};
+    if (spectator_max >= 0) request["spectator_max"] = spectator_max;
+    return request;
+}
+
+json watchRequest(int code, const std::string& password) {
+    return {{"reason", "watch-room"}, {"code", code}, {"password", password}, {"remote", ownAddress()}};
 }
 
 json joinRequest(int code, const std::string& password, const Player::Config& config, int slot) {
@@ -105,16 +121,17 @@ json leaveRequest(int code) {
     return {{"reason", "leave-room"}, {"code", code}, {"remote", ownAddress()}};
 }
 
-json statusRequest(int code, int ping) {
+json statusRequest(int code, int ping, bool playing) {
     json request = {{"reason", "status-room"}, {"code", code}, {"remote", ownAddress()}};
     if (ping >= 0) request["ping"] = ping;
+    if (playing) request["playing"] = true;
     return request;
 }
 
-std::vector<Listing> listedRooms(const json& answer) {
+std::vector<Listing> listedRooms(const json& answer, bool running) {
     if (answer.is_null()) return {};
     std::string refused;
-    std::optional<std::vector<Listing>> rooms = readRoomList(answer, refused);
+    std::optional<std::vector<Listing>> rooms = readRoomList(answer, refused, running);
     if (!rooms) {
         setProblem(std::move(refused));
         return {};

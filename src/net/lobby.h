@@ -45,6 +45,12 @@ struct Room {
     // The TURN relay and this member's credentials for it, given with the match key to the
     // members of a full room; empty when the lobby offers none.
     std::optional<turn::Credentials> relay;
+    // Spectators: how many watch and may watch, and their addresses ("localhost" for this game).
+    int spectator_count = 0;
+    int spectator_max = 0;
+    std::vector<std::string> spectators;
+    // This game watches the room's match rather than playing in it (never read from the service).
+    bool watching = false;
 
     // Full: the match may start.
     bool good() const;
@@ -68,11 +74,15 @@ std::string serverUrl();
 
 // What each operation sends.
 nlohmann::json listRequest();
-nlohmann::json createRequest(int player_max, const std::string& password);
+// `spectator_max`: how many may watch the room's match (-1: as many as the lobby lets by default).
+nlohmann::json createRequest(int player_max, const std::string& password, int spectator_max = -1);
+// Watching the running match of room `code`.
+nlohmann::json watchRequest(int code, const std::string& password);
 nlohmann::json joinRequest(int code, const std::string& password, const Player::Config& config, int slot);
 nlohmann::json leaveRequest(int code);
-// With `ping`, this game's last round trip to the lobby in ms, which the lobby shows the room.
-nlohmann::json statusRequest(int code, int ping = -1);
+// With `ping`, this game's last round trip to the lobby in ms, which the lobby shows the room;
+// `playing`: polled from the running match, which keeps the room open to spectators.
+nlohmann::json statusRequest(int code, int ping = -1, bool playing = false);
 
 // A finished request's answer when the lobby said "OK"; otherwise null, and lastProblem() says
 // why (a refusal in the lobby's words, or what became of the transfer).
@@ -80,7 +90,8 @@ nlohmann::json accepted(const Request& request);
 // Readers of an accepted answer (null for a failed one, which they pass on): what the list shows,
 // the code of a created room, and the status of `room`, which only an answer that describes a
 // room any lobby makes replaces.
-std::vector<Listing> listedRooms(const nlohmann::json& answer);
+// With `running`, the running rooms to watch follow the rooms to join.
+std::vector<Listing> listedRooms(const nlohmann::json& answer, bool running = false);
 int createdRoom(const nlohmann::json& answer);
 bool roomStatus(const nlohmann::json& answer, Room& room);
 

@@ -56,31 +56,37 @@ void readInt(const json& object, const char* key, int& value) {
         value = static_cast<int>(number);
 }
 
-std::optional<std::vector<Listing>> readRoomList(const json& answer, std::string& problem) {
+std::optional<std::vector<Listing>> readRoomList(const json& answer, std::string& problem, bool withRunning) {
     std::vector<Listing> rooms;
-    const auto list = answer.find("rooms");
-    // An answer without a list lists nothing, as an empty list does.
-    if (list == answer.end()) return rooms;
-    if (!list->is_array()) {
-        problem = "the lobby's room list is not a list";
-        return std::nullopt;
-    }
-    if (list->size() > MaxListedRooms) {
-        problem = "the lobby listed " + std::to_string(list->size()) + " rooms; a list holds at most " +
-                  std::to_string(MaxListedRooms);
-        return std::nullopt;
-    }
-    rooms.reserve(list->size());
-    for (const json& element : *list) {
-        if (!element.is_object()) {
-            problem = "the lobby's room list holds something that is not a room";
+    for (const bool running : {false, true}) {
+        if (running && !withRunning) break;
+        const auto list = answer.find(running ? "running" : "rooms");
+        // An answer without a list lists nothing, as an empty list does.
+        if (list == answer.end()) continue;
+        if (!list->is_array()) {
+            problem = "the lobby's room list is not a list";
             return std::nullopt;
         }
-        Listing room;
-        readInt(element, "code", room.code);
-        readInt(element, "player_max", room.player_max);
-        readInt(element, "player_count", room.player_count);
-        rooms.push_back(std::move(room));
+        if (list->size() > MaxListedRooms) {
+            problem = "the lobby listed " + std::to_string(list->size()) + " rooms; a list holds at most " +
+                      std::to_string(MaxListedRooms);
+            return std::nullopt;
+        }
+        rooms.reserve(rooms.size() + list->size());
+        for (const json& element : *list) {
+            if (!element.is_object()) {
+                problem = "the lobby's room list holds something that is not a room";
+                return std::nullopt;
+            }
+            Listing room;
+            room.running = running;
+            readInt(element, "code", room.code);
+            readInt(element, "player_max", room.player_max);
+            readInt(element, "player_count", room.player_count);
+            readInt(element, "spectator_count", room.spectator_count);
+            readInt(element, "spectator_max", room.spectator_max);
+            rooms.push_back(std::move(room));
+        }
     }
     return rooms;
 }

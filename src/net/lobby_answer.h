@@ -25,12 +25,18 @@ inline constexpr size_t MaxListedRooms = 100;
 // The match key: 16 to 64 bytes, sent as hex.
 inline constexpr size_t MinMatchKeyBytes = 16;
 inline constexpr size_t MaxMatchKeyBytes = 64;
+// No room admits more spectators than this.
+inline constexpr size_t MaxSpectators = 8;
 
 // One row of the room list: what the list shows and the password typed into the row.
 struct Listing {
     int code = -1;
     int player_max = 2;
     int player_count = 0;
+    // A room whose match runs (from the list's "running" part): it may be watched, not joined.
+    bool running = false;
+    int spectator_count = 0;
+    int spectator_max = 0;
     // Typed by the user, sent with the row's join; never read from the service.
     std::string password;
 };
@@ -48,9 +54,11 @@ Answer readAnswer(std::string_view bytes);
 // "" when the answer's "response" is "OK"; otherwise what the lobby said, or that it said nothing.
 std::string refusal(const nlohmann::json& answer);
 
-// The "rooms" of an accepted list answer, or nothing with the problem: "rooms" that is not a list,
-// longer than MaxListedRooms, or holding something that is not a room object.
-std::optional<std::vector<Listing>> readRoomList(const nlohmann::json& answer, std::string& problem);
+// The "rooms" of an accepted list answer (rooms to join), and with `running` then its "running"
+// rooms (to watch), or nothing with the problem: a part that is not a list, longer than
+// MaxListedRooms, or holding something that is not a room object.
+std::optional<std::vector<Listing>> readRoomList(const nlohmann::json& answer, std::string& problem,
+                                                 bool running = false);
 
 // The "matchKey" member of a status answer: absent gives an empty key; a text that is not an even
 // number of hex digits for MinMatchKeyBytes to MaxMatchKeyBytes bytes gives nothing and a problem.

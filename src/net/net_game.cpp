@@ -9,11 +9,12 @@
 #include "net/net_conditions.h"
 #include "net/net_tools.h"
 #include "net/press_keeper.h"
+#include "net/room_fighters.h"
+#include "net/spectator_door.h"
 #include "services/audio.h"
 #include "services/online_settings.h"
 #include "services/render_instance.h"
 #include "services/save.h"
-#include "net/room_fighters.h"
 
 #include <SFML/System/Clock.hpp>
 
@@ -85,6 +86,8 @@ bool fail(std::string why) {
 ReplayRecorder recorder;
 
 ConnectionMeter meter;
+// The room's first player serves the spectators the lobby lists.
+SpectatorDoor door;
 // The input words of the latest frames by frame number, for a desync record: the session reports
 // a desync some frames after the frame it found, and a rollback rewrites the frames it replays.
 constexpr int64_t InputRingFrames = 256;
@@ -224,6 +227,8 @@ bool NetGame::start(Lobby::Room room) {
     desyncWritten.clear();
     sinceStart.restart();
     recorder.start(game, Replay::Online);
+    door.close();
+    if (room.player_data[0].remote == "localhost" && room.spectator_max > 0) door.open(room.code);
     return true;
 }
 
@@ -297,6 +302,7 @@ const std::filesystem::path& NetGame::desyncRecord() {
 
 void NetGame::idle() {
     ggpo_idle(ggpo, 16);
+    if (running && !leaving) door.poll(ggpo);
 }
 
 void NetGame::leave() {
@@ -347,6 +353,7 @@ bool NetGame::close() {
     // but the last prediction window: later frames may still hold guessed inputs.
     recorder.keep(doneFrame >= 0 ? doneFrame : std::max<int64_t>(0, frameCount - GGPO_MAX_PREDICTION_FRAMES));
     recorder.save(game);
+    door.close();
     if (ggpo != nullptr) {
         ggpo_close_session(ggpo);
         ggpo = nullptr;
@@ -478,6 +485,9 @@ bool NetGame::onEvent(GGPOEvent* event) {
     case GGPO_EVENTCODE_CONNECTION_RESUMED:
         std::cout << "GGPO Connection Resumed\n";
         watch.resumed(slotOf(event->u.connection_resumed.player));
+        break;
+    case GGPO_EVENTCODE_SPECTATOR_DROPPED:
+        std::cout << "GGPO: a spectator stopped answering and is no longer served\n";
         break;
     case GGPO_EVENTCODE_DESYNC:
         desynced = true;

@@ -115,7 +115,7 @@ void Lobby::Browser::settle() {
     const nlohmann::json answer = accepted(request_);
     switch (finished) {
     case Step::List:
-        rooms = listedRooms(answer);
+        rooms = listedRooms(answer, true);
         if (!lastProblem().empty())
             message = "The rooms could not be listed: " + lastProblem();
         else if (message.empty() && rooms.empty())
@@ -141,6 +141,18 @@ void Lobby::Browser::settle() {
         }
         joining_ = -1;
         break;
+    case Step::Watch:
+        if (answer.is_null()) {
+            message = "The lobby did not let you watch " + roomName(joining_) + ": " + lastProblem();
+        } else {
+            room.code = joining_;
+            room.watching = true;
+            missedPolls_ = 0;
+            message = "Watching " + roomName(room.code) + "\u2026";
+            send(Step::Status, statusRequest(room.code, lobbyPing_));
+        }
+        joining_ = -1;
+        break;
     case Step::Status:
         // Its round trip goes with the next poll, for the others in the room to see.
         if (!answer.is_null()) lobbyPing_ = sinceSent_.getElapsedTime().asMilliseconds();
@@ -159,9 +171,11 @@ void Lobby::Browser::settle() {
 void Lobby::Browser::settleStatus(const nlohmann::json& answer) {
     const int code = room.code;
     const std::string password = room.password;
+    const bool watching = room.watching;
     if (roomStatus(answer, room)) {
-        // The service never carries the password back: the field keeps what was typed.
+        // The service never carries the password back, nor what this game came for.
         room.password = password;
+        room.watching = watching;
         if (missedPolls_ > 0) message = "In " + roomName(code) + ": the lobby answers again.";
         missedPolls_ = 0;
         return;
@@ -231,12 +245,24 @@ void Lobby::Browser::browseView() {
             ImGui::TableSetColumnIndex(0);
             ImGui::Text("%d", entry.code);
             ImGui::TableSetColumnIndex(1);
-            ImGui::Text("%d/%d", entry.player_count, entry.player_max);
+            if (entry.running)
+                ImGui::Text("%d/%d playing, %d/%d watching", entry.player_count, entry.player_max,
+                            entry.spectator_count, entry.spectator_max);
+            else
+                ImGui::Text("%d/%d", entry.player_count, entry.player_max);
             ImGui::TableSetColumnIndex(2);
             inputText(("##Password" + code).c_str(), entry.password, Secret);
             ImGui::TableSetColumnIndex(3);
             // Each row's own password is the one sent, and ids differ by the code.
-            if (ImGui::Button(("Join##" + code).c_str())) {
+            if (entry.running) {
+                ImGui::BeginDisabled(entry.spectator_count >= entry.spectator_max);
+                if (ImGui::Button(("Watch##" + code).c_str())) {
+                    message.clear();
+                    joining_ = entry.code;
+                    send(Step::Watch, watchRequest(entry.code, entry.password));
+                }
+                ImGui::EndDisabled();
+            } else if (ImGui::Button(("Join##" + code).c_str())) {
                 message.clear();
                 joining_ = entry.code;
                 send(Step::Join, joinRequest(entry.code, entry.password, config, -1));
@@ -250,11 +276,12 @@ void Lobby::Browser::browseView() {
     }
     if (ImGui::Button("Create")) {
         message.clear();
-        send(Step::Create, createRequest((format + 1) * 2, room.password));
+        send(Step::Create, createRequest((format + 1) * 2, room.password, spectatorMax));
     }
     ImGui::EndDisabled();
     if (ImGui::Combo("Format", &format, Formats, 2)) room.player_max = (format + 1) * 2;
     inputText("Password", room.password, Secret);
+    ImGui::SliderInt("Spectators", &spectatorMax, 0, static_cast<int>(Lobby::MaxSpectators));
 }
 
 void Lobby::Browser::roomView() {
@@ -307,6 +334,8 @@ void Lobby::Browser::roomView() {
         }
         ImGui::EndTable();
     }
+    ImGui::Text("%d/%d players, %d/%d watching", room.player_count, room.player_max, room.spectator_count,
+                room.spectator_max);
 }
 
 const sf::Texture* Lobby::Browser::portrait(size_t slot, const Player::Config& fighter) {

@@ -18,7 +18,7 @@ namespace Lobby {
 class Browser {
 public:
     // What a request in flight is for.
-    enum class Step { None, List, Create, Join, Status, Leave };
+    enum class Step { None, List, Create, Join, Status, Leave, Watch };
     // Status polls in a row that may go unanswered before the room is given up.
     static constexpr int MissedPollLimit = 3;
 
@@ -26,6 +26,8 @@ public:
     std::vector<Listing> rooms;
     Room room;
     int format = 0;
+    // How many may watch the match of a room this player creates.
+    int spectatorMax = 4;
     int countdown = 0;
     bool open = true;
     // The last failure with its reason, or what just happened; "" for nothing to say.

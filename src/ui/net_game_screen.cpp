@@ -2,6 +2,7 @@
 
 #include "input/input_interpreter.h"
 #include "net/net_game.h"
+#include "net/net_watch.h"
 #include "services/render_instance.h"
 #include "services/save.h"
 #include "ui/connection_overlay.h"
@@ -49,17 +50,45 @@ void showChecking() {
 void NetGameScreen::play(const Player::Config& config) {
     std::string why;
     int failedRoom = -1;
+    bool watched = false;
     while (g::video.isOpen()) {
         // The reason reads on from the sentence that introduces it.
-        if (!why.empty() && std::isupper(static_cast<unsigned char>(why[0])) && why.size() > 1 &&
+        if (!watched && !why.empty() && std::isupper(static_cast<unsigned char>(why[0])) && why.size() > 1 &&
             std::islower(static_cast<unsigned char>(why[1])))
             why[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(why[0])));
-        const Lobby::Room room = Lobby::run(config, why.empty() ? "" : "The match could not start: " + why, failedRoom);
+        const Lobby::Room room = Lobby::run(
+            config, why.empty() ? "" : (watched ? "" : "The match could not start: ") + why, failedRoom);
         if (!room.good()) return;
-        why = run(room);
-        if (why.empty()) return;
+        // A spectator goes back to the lobby, which it leaves as a spectator of that room.
+        watched = room.watching;
+        why = watched ? watch(room) : run(room);
+        if (why.empty() && !watched) return;
         failedRoom = room.code;
     }
+}
+
+std::string NetGameScreen::watch(const Lobby::Room& room) {
+    showChecking();
+    if (!NetWatch::start(room))
+        return "Could not watch room " + std::to_string(room.code) + ": " + NetWatch::failure();
+    const std::string line = "Watching room " + std::to_string(room.code) + "   Escape: back to the lobby";
+    FrameLoop::run([&] {
+        if (g::input.pressed(ControllerSlot::Keyboard, sf::Keyboard::Escape)) return false;
+        NetWatch::step();
+        // The backlog is played, not shown: the match appears once it is where the players are.
+        if (NetWatch::caughtUp()) NetWatch::game.draw();
+        std::string notice = NetWatch::watch.notice();
+        if (notice.empty() && !NetWatch::caughtUp())
+            notice =
+                NetWatch::frames() == 0 ? "Asking for the match\u2026" : "Catching up with the match\u2026";
+        drawNotice(notice);
+        drawHintBar(g::video, line);
+        return !NetWatch::finished();
+    });
+    NetWatch::close();
+    const std::string& failed = NetWatch::failure();
+    if (!failed.empty()) return "Could not watch room " + std::to_string(room.code) + ": " + failed;
+    return "Stopped watching room " + std::to_string(room.code) + ".";
 }
 
 std::string NetGameScreen::run(Lobby::Room room) {

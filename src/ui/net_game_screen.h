@@ -13,4 +13,7 @@ namespace NetGameScreen {
 void play(const Player::Config& config);
 // Plays one online match; "" once it was played, otherwise why it could not start.
 std::string run(Lobby::Room room);
+// Watches the running match of `room` until it ends or the player presses Escape; what to tell the
+// player back in the lobby.
+std::string watch(const Lobby::Room& room);
 } // namespace NetGameScreen

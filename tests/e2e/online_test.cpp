@@ -208,6 +208,60 @@ protected:
     std::vector<std::unique_ptr<GameWindow>> games;
 };
 
+// Two games play a room's match; a third game lists the running room, watches it (asking the
+// first player for the match it missed), shows the match as the players see it with the line that
+// says it watches, and goes back to the browser on Escape while the players play on.
+TEST_F(OnlineTest, AThirdGameWatchesARunningMatch) {
+    const e2e::Display& displayA = display(170 + getpid() % 10);
+    const e2e::Display& displayB = display(170 + getpid() % 10);
+    const e2e::Display& displayC = display(170 + getpid() % 10);
+    ASSERT_FALSE(displayA.name.empty() || displayB.name.empty() || displayC.name.empty())
+        << "no private X displays";
+    GameWindow& a = start("watch_a", displayA);
+    // The match port is drawn from a generator seeded with the second of start-up.
+    std::this_thread::sleep_for(1100ms);
+    GameWindow& b = start("watch_b", displayB);
+    std::this_thread::sleep_for(1100ms);
+    GameWindow& c = start("watch_c", displayC);
+    ASSERT_TRUE(a.running() && b.running() && c.running());
+    ASSERT_TRUE(enterLobby(a)) << "no browser on A";
+    ASSERT_TRUE(enterLobby(b)) << "no browser on B";
+    ASSERT_TRUE(enterLobby(c)) << "no browser on C";
+    createRoomFrom(a, false, "duel");
+    ASSERT_TRUE(joinRow(b, 0, "duel")) << "B's browser never listed the room";
+    ASSERT_TRUE(logSays(a, "GGPO Running", 60s)) << a.log();
+    ASSERT_TRUE(logSays(b, "GGPO Running", 20s)) << b.log();
+    // Some seconds of play, so that the spectator has a backlog to catch up on.
+    for (int tick = 0; tick < 30; tick++) {
+        a.tap(tick % 3 ? "d" : "u");
+        if (tick % 5 == 0) b.tap("w");
+        std::this_thread::sleep_for(150ms);
+    }
+    // The running room is C's row 0, its Watch button where a Join would be.
+    ASSERT_TRUE(joinRow(c, 0, "duel")) << "C's browser never listed the running room";
+    c.screenshot(shots / "watch_browser.png");
+    ASSERT_TRUE(logSays(a, "Online: serving spectator", 20s)) << a.log();
+    ASSERT_TRUE(logSays(c, "Online: watching", 30s)) << c.log();
+    const bool shown = e2e::waitFor(30s, [&] { return inMatch(c.screenshot(shots / "watch_c.png")); });
+    EXPECT_TRUE(shown) << "the spectator never showed the match; see " << shots;
+    // The line along the bottom: it watches, and Escape leaves.
+    EXPECT_GT(count(c.screenshot(), {0, 660, 1280, 60}, lightText), 200) << "no watching line";
+    // Hands off, the spectator shows the bars and tokens the first player shows.
+    const bool same = e2e::waitFor(20s, [&] {
+        const sf::Image shotA = a.screenshot(shots / "watch_a.png");
+        const sf::Image shotC = c.screenshot(shots / "watch_c.png");
+        return inMatch(shotA) && inMatch(shotC) && barsAndTokens(shotA) == barsAndTokens(shotC);
+    });
+    EXPECT_TRUE(same) << "the spectator's match differs from the players'; see " << shots;
+    c.tap("Escape");
+    EXPECT_TRUE(e2e::waitFor(20s, [&] { return browserShown(c.screenshot()); }))
+        << "C did not go back to the lobby";
+    c.screenshot(shots / "watch_back_in_browser.png");
+    EXPECT_TRUE(a.running() && b.running() && c.running());
+    for (const GameWindow* game : {&a, &b})
+        EXPECT_EQ(game->log().find("Disconnected from Peer"), std::string::npos) << game->log();
+}
+
 // The games' connections: plain loopback, or every match datagram delayed, jittered and lost.
 class OnlineMatchTest : public OnlineTest, public ::testing::WithParamInterface<const char*> {};
 const auto Connections = ::testing::Values("", R"({"delay":40,"jitter":15,"loss":5})");

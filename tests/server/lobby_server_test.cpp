@@ -56,7 +56,8 @@ TEST(LobbyServer, RoomLifeFromCreateToExpiry) {
     first.erase("match_key");
     EXPECT_EQ(first, json::parse(R"({"code":)" + std::to_string(code) + R"(,"player_count":2,"player_max":2,
         "player_data":[{"config":"{\"moves\":[\"a\"]}","remote":"localhost"},
-                       {"config":"{\"moves\":[\"b\"]}","remote":"127.0.0.1:50002"}],"response":"OK"})"));
+                       {"config":"{\"moves\":[\"b\"]}","remote":"127.0.0.1:50002"}],"response":"OK",
+        "spectator_count":0,"spectator_max":4,"spectators":[]})"));
     EXPECT_EQ(second["player_data"][0]["remote"], "127.0.0.1:50001");
     EXPECT_EQ(second["player_data"][1]["remote"], "localhost");
     EXPECT_FALSE(first.dump().find("pw") != std::string::npos) << "no password in a status answer";
@@ -259,4 +260,52 @@ TEST(LobbyServer, AnswersItsHealthCheckAndNoOtherGet) {
     EXPECT_EQ(other->status, 404);
     EXPECT_EQ(json::parse(other->body, nullptr, false).value("response", ""),
               "not found: POST a lobby request");
+}
+
+// Watching over HTTP: the creator's limit, the password, the room's answers counting spectators
+// apart from players, and the list of running rooms.
+TEST(LobbyServer, SpectatorsWatchARunningRoom) {
+    LobbyProcess lobby;
+    const int port = lobby.port();
+    json create = createRequest(2, "pw");
+    for (const json& bad : {json(-1), json(9), json("4"), json(2.5)}) {
+        create["spectator_max"] = bad;
+        EXPECT_EQ(response(post(port, create)), "bad spectator_max: from 0 to 8 may watch") << bad;
+    }
+    create["spectator_max"] = 1;
+    const json created = post(port, create).body;
+    const int code = created.value("code", -1);
+    ASSERT_GT(code, 0) << created;
+    const auto watch = [&](const std::string& password, const std::string& remote) {
+        return response(post(
+            port, {{"reason", "watch-room"}, {"code", code}, {"password", password}, {"remote", remote}}));
+    };
+    ASSERT_EQ(response(post(port, joinRequest(code, "pw", ":50001"))), "OK");
+    EXPECT_EQ(watch("pw", ":50005"), "the room's match has not started");
+    ASSERT_EQ(response(post(port, joinRequest(code, "pw", ":50002"))), "OK");
+    EXPECT_EQ(watch("nope", ":50005"), "wrong password");
+    EXPECT_EQ(watch("pw", ":50001"), "this address already holds a slot in this room");
+    ASSERT_EQ(watch("pw", ":50005"), "OK");
+    EXPECT_EQ(watch("pw", ":50006"), "no more spectators in this room");
+
+    const json player = post(port, statusRequest(code, ":50001")).body;
+    const json spectator = post(port, statusRequest(code, ":50005")).body;
+    EXPECT_EQ(player["spectators"], json::parse(R"([{"remote":"127.0.0.1:50005"}])"));
+    EXPECT_EQ(spectator["spectators"], json::parse(R"([{"remote":"localhost"}])"));
+    for (const json& seen : {player, spectator}) {
+        EXPECT_EQ(seen["player_count"], 2);
+        EXPECT_EQ(seen["spectator_count"], 1);
+        EXPECT_EQ(seen["spectator_max"], 1);
+    }
+    EXPECT_EQ(spectator["match_key"], player["match_key"]) << "the spectator checks the host's datagrams";
+    EXPECT_EQ(spectator["player_data"][0]["remote"], "127.0.0.1:50001");
+
+    const json list = post(port, listRequest()).body;
+    EXPECT_TRUE(list["rooms"].empty());
+    EXPECT_EQ(list["running"],
+              json::parse(R"([{"code":)" + std::to_string(code) +
+                          R"(,"player_count":2,"player_max":2,"spectator_count":1,"spectator_max":1}])"));
+    ASSERT_EQ(response(post(port, leaveRequest(code, ":50005"))), "OK");
+    EXPECT_EQ(post(port, statusRequest(code, ":50005")).status, 403);
+    EXPECT_EQ(watch("pw", ":50006"), "OK") << "the place it left";
 }

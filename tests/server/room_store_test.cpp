@@ -198,6 +198,137 @@ TYPED_TEST(RoomStoreTest, MatchKeyIsDrawnEachTimeTheRoomFills) {
     EXPECT_NE(second, first) << "a new match gets a new key";
 }
 
+// Spectators of a running room: counted apart from the players, never more than the room admits,
+// and only while its match runs; a player's leave ends the match they watched.
+TYPED_TEST(RoomStoreTest, SpectatorsWatchARunningRoomUpToItsLimit) {
+    RoomStore& store = *this->store;
+    const auto now = this->now;
+    const int code = store.create(2, hashPassword("", 1), "10.0.0.1", now, 2).code;
+    const std::string salt = store.password(code).password.salt;
+    const auto watch = [&](const std::string& remote) { return store.watch(code, salt, remote, now); };
+    ASSERT_EQ(this->join(code, "a:1"), Outcome::Ok);
+    EXPECT_EQ(store.admitSpectator(code, "s:1", now).outcome, Outcome::NotRunning);
+    EXPECT_EQ(watch("s:1"), Outcome::NotRunning) << "nothing to watch before the match";
+    ASSERT_EQ(this->join(code, "b:1"), Outcome::Ok);
+
+    struct Case {
+        const char* remote;
+        Outcome outcome;
+    };
+    const Case cases[] = {
+        {"s:1", Outcome::Ok},
+        {"s:2", Outcome::Ok},
+        {"s:1", Outcome::Ok},             // watching already: refreshed, not counted twice
+        {"s:3", Outcome::SpectatorsFull}, // the room admits two
+        {"a:1", Outcome::AddressInRoom},  // a player of the room
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(store.admitSpectator(code, c.remote, now).outcome, c.outcome) << c.remote;
+        EXPECT_EQ(watch(c.remote), c.outcome) << c.remote;
+    }
+
+    // A spectator polls like a member: the players, the key, who watches, how many may.
+    const StatusResult seen = store.status(code, "s:2", now);
+    ASSERT_EQ(seen.outcome, Outcome::Ok);
+    EXPECT_EQ(seen.room.members.size(), 2u);
+    EXPECT_EQ(seen.room.matchKey, store.status(code, "a:1", now).room.matchKey);
+    EXPECT_EQ(seen.room.matchKey.size(), 64u);
+    EXPECT_EQ(seen.room.spectatorMax, 2);
+    std::vector<std::string> spectators;
+    for (const Member& m : seen.room.spectators)
+        spectators.push_back(m.remote);
+    EXPECT_EQ(spectators, (std::vector<std::string>{"s:1", "s:2"}));
+
+    ListResult listed = store.list(now);
+    ASSERT_EQ(listed.outcome, Outcome::Ok);
+    EXPECT_TRUE(listed.rooms.empty()) << "a running room is no room to join";
+    ASSERT_EQ(listed.running.size(), 1u);
+    EXPECT_EQ(listed.running[0].code, code);
+    EXPECT_EQ(listed.running[0].player_count, 2);
+    EXPECT_EQ(listed.running[0].spectator_count, 2);
+    EXPECT_EQ(listed.running[0].spectator_max, 2);
+
+    // A spectator that leaves frees its place; a player that leaves ends the match watched.
+    ASSERT_EQ(store.leave(code, "s:1", now), Outcome::Ok);
+    EXPECT_EQ(watch("s:3"), Outcome::Ok);
+    ASSERT_EQ(store.leave(code, "b:1", now), Outcome::Ok);
+    EXPECT_EQ(store.status(code, "s:3", now).outcome, Outcome::NotMember);
+    EXPECT_TRUE(store.status(code, "a:1", now).room.spectators.empty());
+    EXPECT_TRUE(store.list(now).running.empty());
+    EXPECT_EQ(watch("s:3"), Outcome::NotRunning);
+}
+
+TYPED_TEST(RoomStoreTest, ARoomThatAdmitsNoSpectatorsIsNotListedToWatch) {
+    RoomStore& store = *this->store;
+    const int closed = store.create(2, hashPassword("", 1), "10.0.0.1", this->now, 0).code;
+    const int watched = this->create(2, "10.0.0.2");
+    for (const int code : {closed, watched}) {
+        ASSERT_EQ(this->join(code, "a:" + std::to_string(code)), Outcome::Ok);
+        ASSERT_EQ(this->join(code, "b:" + std::to_string(code)), Outcome::Ok);
+    }
+    EXPECT_EQ(store.admitSpectator(closed, "s:1", this->now).outcome, Outcome::SpectatorsFull);
+    EXPECT_EQ(store.watch(closed, store.password(closed).password.salt, "s:1", this->now),
+              Outcome::SpectatorsFull);
+    const ListResult listed = store.list(this->now);
+    ASSERT_EQ(listed.running.size(), 1u);
+    EXPECT_EQ(listed.running[0].code, watched);
+    EXPECT_EQ(listed.running[0].spectator_max, DefaultSpectatorMax);
+    EXPECT_EQ(store.status(watched, "a:" + std::to_string(watched), this->now).room.spectatorMax,
+              DefaultSpectatorMax);
+}
+
+TYPED_TEST(RoomStoreTest, AWatchSpendsAndGetsBackThePasswordBudgetLikeAJoin) {
+    this->limits.passwordTries = 3;
+    this->store = makeStore<TypeParam>(this->limits);
+    RoomStore& store = *this->store;
+    const int code = store.create(2, hashPassword("pw", 1), "10.0.0.1", this->now, 4).code;
+    const std::string salt = store.password(code).password.salt;
+    ASSERT_EQ(store.join(code, salt, -1, {"a:1", "{}"}, this->now), Outcome::Ok);
+    ASSERT_EQ(store.join(code, salt, -1, {"b:1", "{}"}, this->now), Outcome::Ok);
+    // A right password gives its try back; three wrong ones spend the budget, and the next watch
+    // is locked out like a join would be.
+    const AdmitResult right = store.admitSpectator(code, "s:1", this->now);
+    ASSERT_EQ(right.outcome, Outcome::Ok);
+    EXPECT_TRUE(checkPassword(right.password, "pw", 1));
+    store.passwordAccepted(code, right.password.salt);
+    for (int i = 0; i < 3; i++)
+        ASSERT_EQ(store.admitSpectator(code, "s:1", this->now).outcome, Outcome::Ok) << i;
+    const AdmitResult locked = store.admitSpectator(code, "s:1", this->now);
+    EXPECT_EQ(locked.outcome, Outcome::PasswordLocked);
+    EXPECT_GE(locked.retryAfter, 1);
+    EXPECT_EQ(store.admitSpectator(code, "s:2", this->now).outcome, Outcome::PasswordLocked) << "the room's budget";
+}
+
+// A spectator that stops polling stops watching; a player polling from its match keeps the full
+// room (and the way in for spectators) past the time a full room is kept.
+TEST_F(MemoryStoreTest, SilentSpectatorsGoAndPlayingPollsKeepTheRunningRoom) {
+    const int code = create();
+    ASSERT_EQ(join(code, "a:1"), Outcome::Ok);
+    ASSERT_EQ(join(code, "b:1"), Outcome::Ok);
+    const std::string salt = store->password(code).password.salt;
+    ASSERT_EQ(store->watch(code, salt, "s:1", now), Outcome::Ok);
+    ASSERT_EQ(store->watch(code, salt, "s:2", now), Outcome::Ok);
+    const Clock::time_point start = now;
+    for (Clock::time_point t = start; t <= start + 120s; t += 5s) {
+        store->status(code, "a:1", t, -1, true);
+        store->status(code, "s:2", t);
+        store->sweep(t);
+    }
+    const StatusResult late = store->status(code, "a:1", start + 120s);
+    ASSERT_EQ(late.outcome, Outcome::Ok) << "the match still runs";
+    ASSERT_EQ(late.room.spectators.size(), 1u);
+    EXPECT_EQ(late.room.spectators[0].remote, "s:2");
+    // Exactly at the member timeout after its last poll, not before.
+    ASSERT_EQ(store->watch(code, salt, "s:3", start + 120s), Outcome::Ok);
+    store->sweep(start + 135s - 1ms);
+    EXPECT_EQ(store->status(code, "a:1", start + 135s - 1ms, -1, true).room.spectators.size(), 2u);
+    store->sweep(start + 135s);
+    EXPECT_EQ(store->status(code, "a:1", start + 135s, -1, true).room.spectators.size(), 0u);
+    // Once the players stop polling the room goes after the keep.
+    store->sweep(start + 135s + 60s);
+    EXPECT_EQ(store->status(code, "a:1", start + 195s).outcome, Outcome::NoRoom);
+}
+
 // What a join meets before its password is hashed: one slot per address, the next free slot only,
 // and a password budget that a right password does not spend.
 TYPED_TEST(RoomStoreTest, AdmitChecksSlotsAndSpendsThePasswordBudget) {

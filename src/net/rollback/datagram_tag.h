@@ -20,6 +20,10 @@ public:
     // Players of the reachability check and the data comparison, which run before the session
     // and know no player numbers: both ends use this one.
     static constexpr uint8_t AnyPlayer = 0xFF;
+    // The two ends of a spectator's link: the peer that serves it and the spectator itself, which
+    // knows no player number and is recognised by its address.
+    static constexpr uint8_t Spectator = 0xFE;
+    static constexpr uint8_t WatchedPeer = 0xFD;
     // What the datagrams of one key are for. The checks and the session use the same port and the
     // same player numbers: a check's datagram that reaches a started session must not pass there.
     enum class Use : uint8_t { Session = 'S', Check = 'C' };

@@ -58,6 +58,10 @@ void P2PSession::poll() {
 void P2PSession::receive(const uint8_t* data, int length, uint32_t ip, uint16_t port) {
     // Counted as it came over the wire, tag and count included, like what is sent.
     const int wireLength = length;
+    if (SpectatorLink* link = findSpectator(ip, port)) {
+        receiveFromSpectator(*link, data, length);
+        return;
+    }
     Peer* peer = nullptr;
     for (int i = 0; i < playerCount_; i++)
         if (isRemote(i) && added_[i] && peers_[i].ip == ip && peers_[i].port == port) peer = &peers_[i];
@@ -123,6 +127,9 @@ void P2PSession::receive(const uint8_t* data, int length, uint32_t ip, uint16_t 
         break;
     case Kind::KeepAlive:
         break;
+    case Kind::Watch:
+    case Kind::WatchInputs:
+        break; // not between players
     }
 }
 

@@ -1,5 +1,7 @@
 #include "p2p_session.h"
 
+#include "ipv4.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -36,6 +38,7 @@ void P2PSession::raise(GGPOEvent event) {
 }
 
 GGPOErrorCode P2PSession::addPlayer(const GGPOPlayer& player, GGPOPlayerHandle* handle) {
+    if (player.type == GGPO_PLAYERTYPE_SPECTATOR) return addSpectator(player, handle);
     const int index = player.player_num - 1;
     if (index < 0 || index >= playerCount_) return GGPO_ERRORCODE_PLAYER_OUT_OF_RANGE;
     if (added_[index] || running_) return GGPO_ERRORCODE_INVALID_REQUEST;
@@ -44,14 +47,10 @@ GGPOErrorCode P2PSession::addPlayer(const GGPOPlayer& player, GGPOPlayerHandle* 
         if (localPlayer_ >= 0) return GGPO_ERRORCODE_INVALID_REQUEST;
         localPlayer_ = index;
     } else if (player.type == GGPO_PLAYERTYPE_REMOTE) {
-        const char* text = player.u.remote.ip_address;
-        if (!memchr(text, '\0', sizeof player.u.remote.ip_address)) return GGPO_ERRORCODE_INVALID_REQUEST;
-        unsigned a, b, c, d;
-        char end;
-        if (std::sscanf(text, "%3u.%3u.%3u.%3u%c", &a, &b, &c, &d, &end) != 4 || a > 255 || b > 255 ||
-            c > 255 || d > 255 || player.u.remote.port == 0)
+        uint32_t ip = 0;
+        if (!parseIpv4(player.u.remote.ip_address, sizeof player.u.remote.ip_address, &ip) ||
+            player.u.remote.port == 0)
             return GGPO_ERRORCODE_INVALID_REQUEST;
-        const uint32_t ip = a << 24 | b << 16 | c << 8 | d;
         for (int i = 0; i < playerCount_; i++)
             if (added_[i] && isRemote(i) && peers_[i].ip == ip && peers_[i].port == player.u.remote.port)
                 return GGPO_ERRORCODE_INVALID_REQUEST; // one player per peer address
@@ -124,6 +123,7 @@ GGPOErrorCode P2PSession::addLocalInput(GGPOPlayerHandle player, const void* val
 
     poll();
     rollBackIfNeeded();
+    recordConfirmedInputs();
     // Never run more than the prediction window ahead of the last frame everybody has confirmed:
     // the game waits, and the rollbacks stay short.
     if (frame_ - confirmedFrame() > GGPO_MAX_PREDICTION_FRAMES) return GGPO_ERRORCODE_PREDICTION_THRESHOLD;
@@ -198,10 +198,12 @@ GGPOErrorCode P2PSession::idle() {
     if (running_) {
         rollBackIfNeeded();
         recordConfirmedChecksums();
+        recordConfirmedInputs();
     }
     const uint32_t t = now();
     for (int i = 0; i < playerCount_; i++)
         if (isRemote(i) && added_[i]) runTimers(peers_[i], t);
+    serveSpectators(t);
     if (running_) recommendTimeSync();
     return GGPO_OK;
 }
@@ -272,6 +274,7 @@ void P2PSession::dropPlayer(int player, int32_t frame) {
 }
 
 GGPOErrorCode P2PSession::disconnectPlayer(GGPOPlayerHandle player) {
+    if (player >= GGPO_SPECTATOR_HANDLE_BASE) return removeSpectator(player);
     const int index = player - 1;
     if (!isRemote(index) || !added_[index]) return GGPO_ERRORCODE_INVALID_PLAYER_HANDLE;
     if (!peers_[index].connected()) return GGPO_ERRORCODE_PLAYER_DISCONNECTED;
@@ -316,6 +319,7 @@ void P2PSession::recommendTimeSync() {
 }
 
 GGPOErrorCode P2PSession::getNetworkStats(GGPOPlayerHandle player, GGPONetworkStats* stats) {
+    if (player >= GGPO_SPECTATOR_HANDLE_BASE) return spectatorStats(player, stats);
     const int index = player - 1;
     if (!isRemote(index) || !added_[index]) return GGPO_ERRORCODE_INVALID_PLAYER_HANDLE;
     if (!stats) return GGPO_ERRORCODE_INVALID_REQUEST;

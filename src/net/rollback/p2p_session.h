@@ -9,6 +9,7 @@
 #include "player_inputs.h"
 #include "protocol.h"
 #include "saved_states.h"
+#include "spectator_link.h"
 #include "session.h"
 
 #include <string>
@@ -35,6 +36,7 @@ public:
     GGPOErrorCode disconnectPlayer(GGPOPlayerHandle player) override;
     GGPOErrorCode getNetworkStats(GGPOPlayerHandle player, GGPONetworkStats* stats) override;
     GGPOErrorCode setMatchKey(const void* key, int length) override;
+    GGPOErrorCode setSpectatorTimeout(int ms) override;
     GGPOErrorCode getTransport(GGPOTransport* transport) override;
     GGPOErrorCode setTransport(const GGPOTransport& transport) override;
 
@@ -85,6 +87,13 @@ private:
     std::vector<unsigned char> checksumStates_[ChecksumHistory];
     bool desyncLogged_ = false; // the first differing frame tells the cause; later ones follow from it
 
+    // Every player's confirmed input of the whole match, frame after frame (playerCount_ *
+    // inputSize_ bytes each), for spectators, who start at frame 0 whenever they join.
+    std::vector<uint8_t> history_;
+    int32_t historyFrames_ = 0;
+    SpectatorLink spectators_[GGPO_MAX_SPECTATORS];
+    int spectatorTimeoutMs_ = 5000;
+
     // Figures for the statistics.
     int rollbacks_ = 0;
     int rollbackFrames_ = 0;
@@ -118,6 +127,25 @@ private:
     void runTimers(Peer& peer, uint32_t now);
     void checkSilence(Peer& peer, uint32_t now);
     void startRunningWhenSynchronized();
+
+    // Spectators (p2p_spectators.cpp).
+    static constexpr uint32_t WatchResendMs = 200;
+    static constexpr uint32_t WatchKeepAliveMs = 200;
+    // What one spectator may be sent per call of idle (about a frame): a backlog of minutes goes
+    // out over many frames, and the players' own datagrams never wait behind it.
+    static constexpr int WatchBytesPerFrame = 1024;
+    // Frames sent beyond a spectator's ack at most, so a lossy link does not resend a flood.
+    static constexpr int32_t WatchWindowFrames = 4096;
+    GGPOErrorCode addSpectator(const GGPOPlayer& player, GGPOPlayerHandle* handle);
+    GGPOErrorCode removeSpectator(GGPOPlayerHandle handle);
+    GGPOErrorCode spectatorStats(GGPOPlayerHandle handle, GGPONetworkStats* stats);
+    SpectatorLink* findSpectator(uint32_t ip, uint16_t port);
+    void recordConfirmedInputs();
+    void serveSpectators(uint32_t now);
+    void receiveFromSpectator(SpectatorLink& link, const uint8_t* data, int length);
+    // Sends frames from link.sentUpTo within `budget` bytes; answers the bytes sent.
+    int sendWatchInputs(SpectatorLink& link, int budget, uint32_t now);
+    bool sendToSpectator(SpectatorLink& link, const Message& message);
 };
 
 } // namespace rollback

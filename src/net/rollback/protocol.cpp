@@ -143,6 +143,66 @@ void writeInput(Writer& w, const InputBody& body, int players, int inputSize) {
     }
 }
 
+// Like a player's run, but a frame holds every player's word: each word repeats or differs from the
+// same player's word a frame before.
+void writeWatchInputs(Writer& w, const WatchBody& body, int players, int inputSize) {
+    w.varint(static_cast<uint32_t>(body.startFrame));
+    w.varint(static_cast<uint32_t>(body.headFrame));
+    w.u8(static_cast<uint8_t>(body.count));
+    w.u8(body.disconnectedMask);
+    for (int p = 0; p < players; p++)
+        if (body.disconnectedMask & (1u << p)) w.varint(static_cast<uint32_t>(body.disconnectFrame[p]));
+    const int words = body.count * players;
+    uint8_t repeats[(MaxWatchFrames * MaxPlayers + 7) / 8] = {};
+    for (int i = players; i < words; i++)
+        if (std::memcmp(body.inputs + i * inputSize, body.inputs + (i - players) * inputSize, inputSize) == 0)
+            repeats[i / 8] |= 1u << (i % 8);
+    w.bytes(repeats, (words + 7) / 8);
+    for (int i = 0; i < words; i++) {
+        if (repeats[i / 8] & (1u << (i % 8))) continue;
+        const uint64_t previous = i >= players ? toInteger(body.inputs + (i - players) * inputSize, inputSize) : 0;
+        w.varint(toInteger(body.inputs + i * inputSize, inputSize) ^ previous);
+    }
+}
+
+bool readWatchInputs(Reader& r, WatchBody& body, int players, int inputSize) {
+    body.startFrame = r.frame();
+    body.headFrame = r.frame();
+    body.count = r.u8();
+    body.disconnectedMask = r.u8();
+    if (!r.good()) return false;
+    if (body.count > MaxWatchFrames || body.startFrame > MaxFrame - body.count ||
+        body.startFrame + body.count > body.headFrame)
+        return false;
+    if (body.disconnectedMask >> players) return false;
+    for (int p = 0; p < players; p++) {
+        body.disconnectFrame[p] = 0;
+        if (!(body.disconnectedMask & (1u << p))) continue;
+        body.disconnectFrame[p] = r.frame();
+        if (!r.good()) return false;
+    }
+    const int words = body.count * players;
+    uint8_t repeats[(MaxWatchFrames * MaxPlayers + 7) / 8] = {};
+    r.bytes(repeats, (words + 7) / 8);
+    if (!r.good()) return false;
+    // The first frame's words have nothing to repeat, and bits past the words must be clear.
+    for (int i = 0; i < players && i < words; i++)
+        if (repeats[i / 8] & (1u << (i % 8))) return false;
+    if (words % 8 && (repeats[words / 8] >> (words % 8))) return false;
+    const uint64_t limit = inputSize == 8 ? ~0ull : (1ull << (8 * inputSize)) - 1;
+    for (int i = 0; i < words; i++) {
+        const uint64_t previous = i >= players ? toInteger(body.inputs + (i - players) * inputSize, inputSize) : 0;
+        uint64_t value = previous;
+        if (!(repeats[i / 8] & (1u << (i % 8)))) {
+            const uint64_t difference = r.varint(10);
+            if (!r.good() || difference > limit) return false;
+            value ^= difference;
+        }
+        fromInteger(value, body.inputs + i * inputSize, inputSize);
+    }
+    return r.good();
+}
+
 bool readInput(Reader& r, InputBody& body, int players, int inputSize) {
     body.ackFrame = r.frame();
     body.startFrame = r.frame();
@@ -202,6 +262,12 @@ int encode(const Message& message, int players, int inputSize, uint8_t* out, int
         break;
     case Kind::KeepAlive:
         break;
+    case Kind::Watch:
+        w.varint(static_cast<uint32_t>(message.watch.ackFrame));
+        break;
+    case Kind::WatchInputs:
+        writeWatchInputs(w, message.watch, players, inputSize);
+        break;
     }
     return w.result();
 }
@@ -231,6 +297,12 @@ bool decode(const uint8_t* data, int length, int players, int inputSize, Message
         out->quality.checksum = r.i32();
         break;
     case uint8_t(Kind::KeepAlive):
+        break;
+    case uint8_t(Kind::Watch):
+        out->watch.ackFrame = r.frame();
+        break;
+    case uint8_t(Kind::WatchInputs):
+        if (!readWatchInputs(r, out->watch, players, inputSize)) return false;
         break;
     default:
         return false;

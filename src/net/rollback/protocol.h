@@ -25,6 +25,10 @@ enum class Kind : uint8_t {
     Input = 3,
     QualityReport = 4,
     KeepAlive = 5,
+    // A spectator to the peer that serves it: the next confirmed frame it is missing.
+    Watch = 6,
+    // The serving peer to a spectator: every player's confirmed input for a run of frames.
+    WatchInputs = 7,
 };
 
 struct SyncBody {
@@ -56,12 +60,29 @@ struct QualityBody {
     int32_t checksum = 0;
 };
 
+// Frames one WatchInputs datagram carries at most; fewer when their inputs change too often to fit.
+inline constexpr int MaxWatchFrames = 240;
+
+// Watch: `ackFrame` only. WatchInputs: the confirmed inputs of every player from `startFrame`,
+// frame after frame, each frame's words in player order; `headFrame` is the first frame the
+// sender has not confirmed yet, so the spectator knows how far behind it is.
+struct WatchBody {
+    int32_t ackFrame = 0;
+    int32_t startFrame = 0;
+    int32_t count = 0;
+    int32_t headFrame = 0;
+    uint8_t disconnectedMask = 0;
+    int32_t disconnectFrame[MaxPlayers] = {};
+    uint8_t inputs[MaxWatchFrames * MaxPlayers * MaxInputBytes] = {};
+};
+
 struct Message {
     Kind kind = Kind::KeepAlive;
     uint32_t magic = 0;
     SyncBody sync;       // SyncRequest, SyncReply
     InputBody input;     // Input
     QualityBody quality; // QualityReport
+    WatchBody watch;     // Watch, WatchInputs
 };
 
 // Writes `message` for a session of `players` players with `inputSize`-byte inputs; answers the

@@ -72,7 +72,16 @@ typedef enum {
 
 #define GGPO_SUCCEEDED(result) ((result) == GGPO_ERRORCODE_SUCCESS)
 
-typedef enum { GGPO_PLAYERTYPE_LOCAL = 0, GGPO_PLAYERTYPE_REMOTE = 1 } GGPOPlayerType;
+/* A spectator is added to the peer that serves it, by its address (u.remote), at any time, also
+ * while the match runs; player_num is not read. Its handle is GGPO_SPECTATOR_HANDLE_BASE plus a
+ * slot: ggpo_disconnect_player stops serving it, ggpo_get_network_stats tells its traffic. */
+typedef enum {
+    GGPO_PLAYERTYPE_LOCAL = 0,
+    GGPO_PLAYERTYPE_REMOTE = 1,
+    GGPO_PLAYERTYPE_SPECTATOR = 2
+} GGPOPlayerType;
+#define GGPO_MAX_SPECTATORS 8
+#define GGPO_SPECTATOR_HANDLE_BASE 1000
 
 /* One player of the session. size must be sizeof(GGPOPlayer); player_num runs from 1 to the
  * session's player count and says where the player's input sits in the synchronized block. */
@@ -102,7 +111,10 @@ typedef enum {
     GGPO_EVENTCODE_CONNECTION_RESUMED = 1007,
     /* A confirmed frame's checksum differs between two peers (or, in a sync test session,
      * between the first run of a frame and its re-simulation). */
-    GGPO_EVENTCODE_DESYNC = 1008
+    GGPO_EVENTCODE_DESYNC = 1008,
+    /* A spectator stopped acknowledging for the spectator timeout and is no longer served
+     * (u.disconnected.player is its handle). The match goes on. */
+    GGPO_EVENTCODE_SPECTATOR_DROPPED = 1009
 } GGPOEventCode;
 
 typedef struct GGPOEvent {
@@ -252,6 +264,29 @@ GGPOErrorCode ggpo_advance_frame(GGPOSession* session);
 /* Drops a remote player now: from the next unconfirmed frame on its input is all zero. */
 GGPOErrorCode ggpo_disconnect_player(GGPOSession* session, GGPOPlayerHandle player);
 GGPOErrorCode ggpo_get_network_stats(GGPOSession* session, GGPOPlayerHandle player, GGPONetworkStats* stats);
+
+/* Watching a running match: a session that plays the confirmed inputs the peer at host_ip:
+ * host_port serves it (that peer must have added this address as a spectator), from frame 0 on,
+ * so it simulates exactly what the players did and never sends anything they play. It has no
+ * local player: the game calls ggpo_idle every frame, then, for every frame that
+ * ggpo_synchronize_input fills (it answers GGPO_ERRORCODE_PREDICTION_THRESHOLD while the next
+ * frame has not arrived), steps and calls ggpo_advance_frame. ggpo_get_network_stats (any
+ * handle) tells in recv_queue_len the frames received and not yet played, and in
+ * timesync.local_frames_behind how far the played frame is behind the serving peer's confirmed
+ * one. The events are CONNECTED_TO_PEER and RUNNING (the first inputs came), and
+ * DISCONNECTED_FROM_PEER when the peer is silent for the disconnect timeout (5 s unless set).
+ * The match key, when the room has one, is set before the first ggpo_idle. */
+GGPOErrorCode ggpo_start_spectating(GGPOSession** session, GGPOSessionCallbacks* cb, const char* game,
+                                    int num_players, int input_size, unsigned short local_port,
+                                    const char* host_ip, unsigned short host_port);
+/* The same on a transport of the caller's, which the session owns from here on. */
+GGPOErrorCode ggpo_start_spectating_with_transport(GGPOSession** session, GGPOSessionCallbacks* cb,
+                                                   const char* game, int num_players, int input_size,
+                                                   const GGPOTransport* transport, const char* host_ip,
+                                                   unsigned short host_port);
+/* On a peer that serves spectators: one that acknowledges nothing new for this long (ms) while it
+ * has frames to receive is dropped (GGPO_EVENTCODE_SPECTATOR_DROPPED). Default 5000; 0 never. */
+GGPOErrorCode ggpo_set_spectator_timeout(GGPOSession* session, int timeout);
 
 /* Authenticates every datagram of the session with a key all peers share (16 to 64 bytes, from
  * the lobby): each one sent carries a count of the datagrams sent to that peer and a truncated

@@ -20,6 +20,7 @@ struct GGPOSession {
     virtual GGPOErrorCode getNetworkStats(GGPOPlayerHandle, GGPONetworkStats*) {
         return GGPO_ERRORCODE_UNSUPPORTED;
     }
+    virtual GGPOErrorCode setSpectatorTimeout(int) { return GGPO_ERRORCODE_UNSUPPORTED; }
     virtual GGPOErrorCode setMatchKey(const void*, int) { return GGPO_ERRORCODE_UNSUPPORTED; }
     virtual GGPOErrorCode getTransport(GGPOTransport*) { return GGPO_ERRORCODE_UNSUPPORTED; }
     virtual GGPOErrorCode setTransport(const GGPOTransport&) { return GGPO_ERRORCODE_UNSUPPORTED; }

@@ -1,6 +1,8 @@
 // The C entry points: argument checks, then the session object behind the handle.
 
+#include "ipv4.h"
 #include "p2p_session.h"
+#include "spectator_session.h"
 #include "rollback.h"
 #include "synctest_session.h"
 #include "udp_socket.h"
@@ -55,6 +57,43 @@ GGPOErrorCode ggpo_start_synctest(GGPOSession** session, GGPOSessionCallbacks* c
     *session =
         new (std::nothrow) rollback::SyncTestSession(*cb, game, num_players, input_size, check_distance);
     return *session ? GGPO_OK : GGPO_ERRORCODE_GENERAL_FAILURE;
+}
+
+GGPOErrorCode ggpo_start_spectating_with_transport(GGPOSession** session, GGPOSessionCallbacks* cb,
+                                                   const char* game, int num_players, int input_size,
+                                                   const GGPOTransport* transport, const char* host_ip,
+                                                   unsigned short host_port) {
+    const bool usable = transport && transport->send_to && transport->receive_from && transport->now_ms;
+    uint32_t ip = 0;
+    if (!session || !usable || !validShape(cb, num_players, input_size) ||
+        !rollback::parseIpv4(host_ip, GGPO_ADDRESS_LENGTH, &ip) || host_port == 0) {
+        if (transport && transport->close) transport->close(transport->context);
+        return GGPO_ERRORCODE_INVALID_REQUEST;
+    }
+    *session = new (std::nothrow)
+        rollback::SpectatorSession(*cb, game, num_players, input_size, *transport, ip, host_port);
+    if (!*session) {
+        if (transport->close) transport->close(transport->context);
+        return GGPO_ERRORCODE_GENERAL_FAILURE;
+    }
+    return GGPO_OK;
+}
+
+GGPOErrorCode ggpo_start_spectating(GGPOSession** session, GGPOSessionCallbacks* cb, const char* game,
+                                    int num_players, int input_size, unsigned short local_port,
+                                    const char* host_ip, unsigned short host_port) {
+    uint32_t ip = 0;
+    if (!session || !validShape(cb, num_players, input_size) ||
+        !rollback::parseIpv4(host_ip, GGPO_ADDRESS_LENGTH, &ip) || host_port == 0)
+        return GGPO_ERRORCODE_INVALID_REQUEST;
+    GGPOTransport transport{};
+    if (!rollback::openUdpTransport(local_port, &transport)) return GGPO_ERRORCODE_NETWORK_ERROR;
+    return ggpo_start_spectating_with_transport(session, cb, game, num_players, input_size, &transport,
+                                                host_ip, host_port);
+}
+
+GGPOErrorCode ggpo_set_spectator_timeout(GGPOSession* session, int timeout) {
+    return session ? session->setSpectatorTimeout(timeout) : GGPO_ERRORCODE_INVALID_SESSION;
 }
 
 GGPOErrorCode ggpo_add_player(GGPOSession* session, GGPOPlayer* player, GGPOPlayerHandle* handle) {

@@ -57,22 +57,27 @@ PeerRecord readRecord(const std::filesystem::path& path) {
     return record;
 }
 
-void playOverLoopback(int players, int frames) {
-    const int base = freePorts(players);
+// Spectators start `spectatorDelayMs` after the players, watch peer 0 and must reach the
+// reference checksum for every frame up to a few before the players' last.
+void playOverLoopback(int players, int frames, int spectators = 0, int spectatorDelayMs = 0) {
+    const int base = freePorts(players + spectators);
     ASSERT_GT(base, 0);
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() /
         ("rollback_loopback_" + std::to_string(getpid()) + "_" + std::to_string(players));
     std::filesystem::create_directories(dir);
     std::vector<pid_t> children;
-    for (int i = 0; i < players; i++) {
+    const int watchedFrames = frames - 30;
+    for (int i = 0; i < players + spectators; i++) {
+        if (i == players) std::this_thread::sleep_for(std::chrono::milliseconds(spectatorDelayMs));
         const std::string args[] = {ROLLBACK_LOOPBACK_PEER,
                                     std::to_string(i),
                                     std::to_string(players),
                                     std::to_string(base),
-                                    std::to_string(frames),
+                                    std::to_string(i < players ? frames : watchedFrames),
                                     "21",
-                                    (dir / ("peer" + std::to_string(i))).string()};
+                                    (dir / ("peer" + std::to_string(i))).string(),
+                                    std::to_string(spectators)};
         std::vector<char*> argv;
         for (const std::string& a : args)
             argv.push_back(const_cast<char*>(a.c_str()));
@@ -96,16 +101,19 @@ void playOverLoopback(int players, int frames) {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "peer exit status " << status;
     }
     std::vector<PeerRecord> records;
-    for (int i = 0; i < players; i++)
+    for (int i = 0; i < players + spectators; i++)
         records.push_back(readRecord(dir / ("peer" + std::to_string(i))));
     std::filesystem::remove_all(dir);
-    for (const PeerRecord& r : records)
-        ASSERT_EQ(r.inputs.size(), static_cast<size_t>(frames));
+    for (int i = 0; i < players + spectators; i++)
+        ASSERT_EQ(records[i].inputs.size(), static_cast<size_t>(i < players ? frames : watchedFrames))
+            << "peer " << i;
 
     TestGame reference(players);
     for (int f = 0; f < frames; f++) {
         for (int i = 0; i < players; i++)
             ASSERT_EQ(records[i].checksums[f], reference.checksum()) << "peer " << i << " frame " << f;
+        for (int i = players; i < players + spectators && f < watchedFrames; i++)
+            ASSERT_EQ(records[i].checksums[f], reference.checksum()) << "spectator " << i << " frame " << f;
         uint32_t inputs[4] = {};
         for (int i = 0; i < players; i++)
             inputs[i] = records[i].inputs[f];
@@ -115,6 +123,12 @@ void playOverLoopback(int players, int frames) {
 
 TEST(RollbackLoopback, TwoProcesses) {
     playOverLoopback(2, 1200);
+}
+
+// Two spectators join some 700 frames into the match (the peers play a frame every 5 ms or so)
+// and catch up before it ends.
+TEST(RollbackLoopback, TwoProcessesWatchedByTwoLateSpectators) {
+    playOverLoopback(2, 1800, 2, 3500);
 }
 
 TEST(RollbackLoopbackSoak, TwoAndFourProcessesForThreeThousandFrames) {

@@ -123,6 +123,66 @@ TEST(RollbackProtocol, RefusesMalformedDatagrams) {
     EXPECT_FALSE(decode(nullptr, 0, 4, 4, &out));
 }
 
+// A spectator's run: every player's word per frame, each repeating or changing on its own.
+TEST(RollbackProtocol, WatchInputsReadBackAsWrittenAndRefuseWhatNoPeerSends) {
+    Message m;
+    m.kind = Kind::WatchInputs;
+    m.magic = 77;
+    m.watch.startFrame = 5000;
+    m.watch.count = 100;
+    m.watch.headFrame = 5200;
+    m.watch.disconnectedMask = 0b100;
+    m.watch.disconnectFrame[2] = 5050;
+    for (int f = 0; f < m.watch.count; f++)
+        for (int p = 0; p < 3; p++) {
+            const uint32_t word = p == 0 ? 0x10u * static_cast<uint32_t>(f / 10) : (p == 1 ? 0xFFFFFFFFu - f : 0u);
+            std::memcpy(m.watch.inputs + (f * 3 + p) * 4, &word, 4);
+        }
+    std::vector<uint8_t> bytes = encoded(m, 3, 4);
+    ASSERT_FALSE(bytes.empty());
+    Message back;
+    ASSERT_TRUE(decode(bytes.data(), static_cast<int>(bytes.size()), 3, 4, &back));
+    EXPECT_EQ(back.kind, Kind::WatchInputs);
+    EXPECT_EQ(back.watch.startFrame, 5000);
+    EXPECT_EQ(back.watch.count, 100);
+    EXPECT_EQ(back.watch.headFrame, 5200);
+    EXPECT_EQ(back.watch.disconnectedMask, 0b100);
+    EXPECT_EQ(back.watch.disconnectFrame[2], 5050);
+    EXPECT_EQ(std::memcmp(back.watch.inputs, m.watch.inputs, 100 * 3 * 4), 0);
+    // Words that repeat cost a bit: player 0 changes every ten frames, player 2 never.
+    EXPECT_LT(bytes.size(), 8u + 100u * 3u / 8u + 100u * 6u);
+
+    Message ack;
+    ack.kind = Kind::Watch;
+    ack.magic = 78;
+    ack.watch.ackFrame = 123456;
+    bytes = encoded(ack, 3, 4);
+    ASSERT_TRUE(decode(bytes.data(), static_cast<int>(bytes.size()), 3, 4, &back));
+    EXPECT_EQ(back.kind, Kind::Watch);
+    EXPECT_EQ(back.watch.ackFrame, 123456);
+
+    // Two players, one frame: start 0, head 1, count 1, no drops, the repeat bits, two words.
+    const std::vector<uint8_t> one = {'S', 'R', 1, 7, 1, 0, 0, 0, 0, 1, 1, 0, 0, 5, 9};
+    ASSERT_TRUE(decode(one.data(), static_cast<int>(one.size()), 2, 4, &back));
+    struct Case {
+        const char* what;
+        size_t at;
+        uint8_t value;
+    };
+    const Case cases[] = {
+        {"frames beyond the sender's confirmed frame", 9, 0},
+        {"more frames than a datagram carries", 10, MaxWatchFrames + 1},
+        {"a first word marked a repeat", 12, 0b01},
+        {"a repeat bit past the words", 12, 0b100},
+        {"a dropped player beyond the session", 11, 0b100},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> b = one;
+        b[c.at] = c.value;
+        EXPECT_FALSE(decode(b.data(), static_cast<int>(b.size()), 2, 4, &back)) << c.what;
+    }
+}
+
 TEST(RollbackProtocol, WriterRefusesWhatDoesNotFit) {
     uint8_t small[10];
     EXPECT_EQ(encode(inputMessage(), 4, 4, small, sizeof small), 0);

@@ -198,6 +198,74 @@ bool TestPeer::logState(char* name, unsigned char* buffer, int length) {
     return true;
 }
 
+TestSpectator* TestSpectator::current = nullptr;
+
+TestSpectator::TestSpectator(int index_, const MatchOptions& options, VirtualNetwork& network, TestPeer& host)
+    : index(index_), address{0x0A000101u + static_cast<uint32_t>(index_), 7100},
+      game(options.makeGame(100 + index_)) {
+    GGPOSessionCallbacks callbacks{};
+    // A spectator never saves, loads or rolls back; the callbacks are there because every
+    // session is given them.
+    callbacks.begin_game = [](const char*) { return true; };
+    callbacks.save_game_state = [](unsigned char**, int*, int*, int) { return false; };
+    callbacks.load_game_state = [](unsigned char*, int) { return false; };
+    callbacks.free_buffer = [](void*) {};
+    callbacks.advance_frame = [](int) { return false; };
+    callbacks.on_event = [](GGPOEvent* event) {
+        current->events.push_back(*event);
+        return true;
+    };
+    current = this;
+    const GGPOTransport transport = network.attach(address);
+    char hostIp[GGPO_ADDRESS_LENGTH];
+    std::snprintf(hostIp, sizeof hostIp, "10.0.0.%d", host.index + 1);
+    EXPECT_EQ(ggpo_start_spectating_with_transport(&session, &callbacks, "test", options.players, 4, &transport,
+                                                   hostIp, host.address.second),
+              GGPO_OK);
+    const std::vector<uint8_t> key = options.keyFor ? options.keyFor(100 + index) : options.matchKey;
+    if (!key.empty()) {
+        EXPECT_EQ(ggpo_set_match_key(session, key.data(), static_cast<int>(key.size())), GGPO_OK);
+    }
+    GGPOPlayer player{};
+    player.size = sizeof player;
+    player.type = GGPO_PLAYERTYPE_SPECTATOR;
+    std::snprintf(player.u.remote.ip_address, sizeof player.u.remote.ip_address, "10.0.1.%d", index + 1);
+    player.u.remote.port = address.second;
+    TestPeer::current = &host;
+    EXPECT_EQ(ggpo_add_player(host.session, &player, &handle), GGPO_OK);
+}
+
+TestSpectator::~TestSpectator() {
+    close();
+}
+
+void TestSpectator::close() {
+    if (!session) return;
+    current = this;
+    ggpo_close_session(session);
+    session = nullptr;
+}
+
+void TestSpectator::tick() {
+    current = this;
+    EXPECT_EQ(ggpo_idle(session, 16), GGPO_OK);
+    GGPONetworkStats stats{};
+    ASSERT_EQ(ggpo_get_network_stats(session, 1, &stats), GGPO_OK);
+    int toPlay = std::min(stats.network.recv_queue_len, stats.timesync.local_frames_behind - lag);
+    int played = 0;
+    for (; played < toPlay; played++) {
+        uint32_t inputs[4] = {};
+        int flags = 0;
+        if (ggpo_synchronize_input(session, inputs, sizeof inputs, &flags) != GGPO_OK) break;
+        if (checksumAt.empty()) checksumAt.push_back(game->checksum());
+        game->step(inputs);
+        EXPECT_EQ(ggpo_advance_frame(session), GGPO_OK);
+        frame++;
+        checksumAt.push_back(game->checksum());
+    }
+    mostInOneTick = std::max(mostInOneTick, played);
+}
+
 int countEvents(const TestPeer& peer, GGPOEventCode code) {
     return static_cast<int>(std::count_if(peer.events.begin(), peer.events.end(),
                                           [&](const GGPOEvent& e) { return e.code == code; }));
@@ -275,10 +343,42 @@ Match::~Match() {
     peers.clear();
 }
 
+TestSpectator& Match::addSpectator(int host) {
+    const int index = static_cast<int>(spectators.size());
+    spectators.push_back(std::make_unique<TestSpectator>(index, options, network, *peers[host]));
+    spectators.back()->nextFrameMs = network.now();
+    return *spectators.back();
+}
+
+::testing::AssertionResult Match::spectatorAgrees(int s) {
+    settledFrame();
+    const TestSpectator& spectator = *spectators[s];
+    if (spectator.frame < 1) return ::testing::AssertionFailure() << "spectator " << s << " played nothing";
+    for (auto& peer : peers) {
+        const int32_t last = std::min<int32_t>(spectator.frame, peer->frame - GGPO_MAX_PREDICTION_FRAMES - 1);
+        for (int32_t f = 0; f <= last; f++)
+            if (peer->checksumAt[f] != spectator.checksumAt[f])
+                return ::testing::AssertionFailure()
+                       << "spectator " << s << " differs from peer " << peer->index << " at frame " << f;
+    }
+    return ::testing::AssertionSuccess() << spectator.frame << " frames agree";
+}
+
 void Match::tickNext() {
+    TestSpectator* watcher = nullptr;
+    for (auto& spectator : spectators)
+        if (spectator->session && (!watcher || spectator->nextFrameMs < watcher->nextFrameMs))
+            watcher = spectator.get();
     TestPeer* next = peers.front().get();
     for (auto& peer : peers)
         if (peer->nextFrameMs < next->nextFrameMs) next = peer.get();
+    if (watcher && watcher->nextFrameMs < next->nextFrameMs) {
+        const uint32_t at = static_cast<uint32_t>(watcher->nextFrameMs);
+        if (at > network.now()) network.advanceTo(at);
+        watcher->tick();
+        watcher->nextFrameMs += watcher->frameMs;
+        return;
+    }
     const uint32_t at = static_cast<uint32_t>(next->nextFrameMs);
     if (at > network.now()) network.advanceTo(at);
     const size_t before = next->events.size();
@@ -397,13 +497,15 @@ MatchReport Match::report() const {
 }
 
 ::testing::AssertionResult Match::closeCleanly() {
+    for (auto& spectator : spectators)
+        spectator->close();
     for (auto& peer : peers) {
         peer->close();
         if (peer->liveBuffers != 0)
             return ::testing::AssertionFailure()
                    << "peer " << peer->index << " leaked " << peer->liveBuffers << " states";
     }
-    if (network.closedTransports() != static_cast<int>(peers.size()))
+    if (network.closedTransports() != static_cast<int>(peers.size() + spectators.size()))
         return ::testing::AssertionFailure() << network.closedTransports() << " transports closed";
     return ::testing::AssertionSuccess();
 }

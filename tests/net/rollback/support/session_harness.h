@@ -138,6 +138,32 @@ private:
     static bool logState(char* name, unsigned char* buffer, int length);
 };
 
+// A spectator of the match: its own copy of the game, fed by the session that watches through
+// one peer. Each tick it plays what arrived down to `lag` frames behind the serving peer's
+// confirmed frame, as the game's loop does.
+class TestSpectator {
+public:
+    TestSpectator(int index, const MatchOptions& options, VirtualNetwork& network, TestPeer& host);
+    ~TestSpectator();
+    void tick();
+    void close();
+
+    int index;
+    VirtualNetwork::Address address;
+    GGPOSession* session = nullptr;
+    GGPOPlayerHandle handle = GGPO_INVALID_HANDLE; // on the host
+    std::unique_ptr<GameAdapter> game;
+    int32_t frame = 0;
+    int lag = 4;
+    // Frames played in the tick that played the most: the catching up.
+    int mostInOneTick = 0;
+    double frameMs = 1000.0 / 60.0;
+    double nextFrameMs = 0;
+    std::vector<int32_t> checksumAt; // the state's checksum at the start of each frame played
+    std::vector<GGPOEvent> events;
+    static TestSpectator* current;
+};
+
 // What one peer did over a run.
 struct PeerFigures {
     double rollbacksPerSecond = 0;
@@ -183,9 +209,16 @@ public:
     // Closes every session; the buffers must all be back.
     ::testing::AssertionResult closeCleanly();
 
+    // A spectator watching through peer `host`, which is told its address; it starts ticking now.
+    TestSpectator& addSpectator(int host = 0);
+    // Spectator s saved the same checksums as the players for every frame it played and every
+    // player has confirmed.
+    ::testing::AssertionResult spectatorAgrees(int s);
+
     MatchOptions options;
     VirtualNetwork network;
     std::vector<std::unique_ptr<TestPeer>> peers;
+    std::vector<std::unique_ptr<TestSpectator>> spectators;
     int maxLead = 0;
 
 private:
