@@ -1,5 +1,6 @@
 #include "server/lobby_service.h"
 
+#include "server/candidates.h"
 #include "server/request_checks.h"
 
 #include <array>
@@ -183,7 +184,8 @@ Reply LobbyService::joinRoom(const json& request, const std::string& source, Clo
     if (!checkPassword(admitted.password, *password, limits.passwordIterations))
         return refuse(403, source, reason, "wrong password");
     if (!admitted.password.open()) store.passwordAccepted(*code, admitted.password.salt);
-    const Outcome outcome = store.join(*code, admitted.password.salt, *slot, {*remote, *config}, now);
+    const Member member{*remote, *config, -1, checkedCandidates(request, source)};
+    const Outcome outcome = store.join(*code, admitted.password.salt, *slot, member, now);
     if (outcome != Outcome::Ok) return refuseOutcome(outcome, source, reason);
     return ok();
 }
@@ -214,6 +216,10 @@ Reply LobbyService::statusRoom(const json& request, const std::string& source, C
     for (const Member& member : result.room.members) {
         json player = {{"config", member.config}, {"remote", member.remote == *remote ? "localhost" : member.remote}};
         if (member.ping >= 0) player["ping"] = member.ping;
+        if (member.remote != *remote) {
+            json shown = visibleCandidates(member.candidates, remoteAddress(member.remote), source);
+            if (!shown.empty()) player["candidates"] = std::move(shown);
+        }
         players.push_back(std::move(player));
     }
     json answer = {{"code", result.room.code},

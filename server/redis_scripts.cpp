@@ -4,6 +4,7 @@ namespace lobby::redis_scripts {
 namespace {
 // Keys, all under the prefix P:
 //   room:CODE         hash: max, salt, hash, owner, order, n, r0..r3 (remotes), c0..c3 (fighters),
+//                     k:REMOTE (a member's other addresses, kept by remote so no slot shift moves them),
 //                     tries, since, locked (the password budget: tries taken since `since`, the
 //                     end of a lock); expires on its own (unjoined, silent or full long enough)
 //   seen:ORDER:REMOTE a member's sign of life, expiring after the member timeout; ORDER tells
@@ -130,6 +131,9 @@ local function prune(room)
     end
   end
   if #remotes == #room.remotes then return false end
+  for _, remote in ipairs(room.remotes) do
+    if redis.call('EXISTS', seenKey(room, remote)) == 0 then redis.call('HDEL', room.key, 'k:' .. remote) end
+  end
   room.remotes, room.configs = remotes, configs
   if #remotes == 0 then
     drop(room)
@@ -196,7 +200,7 @@ return 1
 )LUA";
 
 // code, salt, slot (-1: the first free one), remote, fighter, slots per address, the match key
-// should this join fill the room
+// should this join fill the room, the member's other addresses
 constexpr const char* JoinBody = R"LUA(
 local room = load(ARGV[5])
 if not room or room.salt ~= ARGV[6] then return 'noroom' end
@@ -205,7 +209,7 @@ local slot, remote, config = tonumber(ARGV[7]), ARGV[8], ARGV[9]
 local known = find(room, remote)
 if known then
   room.configs[known] = config
-  redis.call('HSET', room.key, 'c' .. (known - 1), config)
+  redis.call('HSET', room.key, 'c' .. (known - 1), config, 'k:' .. remote, ARGV[12])
   touch(room, remote)
   if not full(room) then live(room, memberTimeout) end
   return 'ok'
@@ -215,7 +219,7 @@ if refused then return refused end
 local index = #room.remotes
 table.insert(room.remotes, remote)
 table.insert(room.configs, config)
-redis.call('HSET', room.key, 'n', index + 1, 'r' .. index, remote, 'c' .. index, config)
+redis.call('HSET', room.key, 'n', index + 1, 'r' .. index, remote, 'c' .. index, config, 'k:' .. remote, ARGV[12])
 touch(room, remote)
 if full(room) then
   redis.call('HSET', room.key, 'key', ARGV[11])
@@ -235,6 +239,7 @@ local slot = find(room, ARGV[6])
 if not slot then return 'notmember' end
 local wasFull = full(room)
 redis.call('DEL', seenKey(room, ARGV[6]))
+redis.call('HDEL', room.key, 'k:' .. ARGV[6])
 table.remove(room.remotes, slot)
 table.remove(room.configs, slot)
 -- Nobody is left to come back to it.
@@ -250,7 +255,7 @@ return 'ok'
 )LUA";
 
 // code, remote, ping ('' for none); answers the outcome, then the player max, the match key (empty
-// while the room is not full) and each member's remote, fighter and sign of life
+// while the room is not full) and each member's remote, fighter, sign of life and other addresses
 constexpr const char* StatusBody = R"LUA(
 local room = load(ARGV[5])
 if not room or prune(room) then return {'noroom'} end
@@ -264,6 +269,7 @@ for slot, remote in ipairs(room.remotes) do
   table.insert(answer, remote)
   table.insert(answer, room.configs[slot])
   table.insert(answer, redis.call('GET', seenKey(room, remote)) or '')
+  table.insert(answer, redis.call('HGET', room.key, 'k:' .. remote) or '')
 end
 return answer
 )LUA";

@@ -103,7 +103,7 @@ Outcome RedisStore::join(int code, const std::string& salt, int slot, const Memb
                          Clock::time_point) {
     const RedisReply reply =
         run(Join, {std::to_string(code), salt, std::to_string(slot), member.remote, member.config,
-                   std::to_string(limits.slotsPerAddress), randomHex(32)});
+                   std::to_string(limits.slotsPerAddress), randomHex(32), member.candidates});
     return outcome(text(reply.get()));
 }
 
@@ -116,11 +116,11 @@ StatusResult RedisStore::status(int code, const std::string& remote, Clock::time
     if (!isArray(reply.get()) || reply->elements < 1) return {Outcome::StoreUnavailable, {}};
     StatusResult result{outcome(text(reply->element[0])), {}};
     if (result.outcome != Outcome::Ok) return result;
-    if (reply->elements < 3 || reply->elements % 3 != 0) return {Outcome::StoreUnavailable, {}};
+    if (reply->elements < 3 || (reply->elements - 3) % 4 != 0) return {Outcome::StoreUnavailable, {}};
     result.room.code = code;
     result.room.player_max = static_cast<int>(integer(reply->element[1]));
     result.room.matchKey = std::string(text(reply->element[2]));
-    for (size_t i = 3; i + 2 < reply->elements; i += 3) {
+    for (size_t i = 3; i + 3 < reply->elements; i += 4) {
         // The sign of life holds "p" and the last ping, or "1" from a member that never sent one.
         const std::string_view seen = text(reply->element[i + 2]);
         int ping = -1;
@@ -129,8 +129,9 @@ StatusResult RedisStore::status(int code, const std::string& remote, Clock::time
             for (const char c : seen.substr(1))
                 ping = c >= '0' && c <= '9' && ping >= 0 ? ping * 10 + (c - '0') : -1;
         }
-        result.room.members.push_back(
-            {std::string(text(reply->element[i])), std::string(text(reply->element[i + 1])), ping});
+        result.room.members.push_back({std::string(text(reply->element[i])),
+                                       std::string(text(reply->element[i + 1])), ping,
+                                       std::string(text(reply->element[i + 3]))});
     }
     return result;
 }

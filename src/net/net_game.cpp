@@ -9,11 +9,11 @@
 #include "net/net_conditions.h"
 #include "net/net_tools.h"
 #include "net/press_keeper.h"
+#include "net/room_fighters.h"
 #include "services/audio.h"
 #include "services/online_settings.h"
 #include "services/render_instance.h"
 #include "services/save.h"
-#include "net/room_fighters.h"
 
 #include <SFML/System/Clock.hpp>
 
@@ -122,16 +122,32 @@ bool NetGame::prepare(Lobby::Room room) {
     // A fighter our creator would refuse never plays, and is never swapped for an empty one.
     if (std::string problem = checkRoomFighters(room); !problem.empty()) return fail(std::move(problem));
     std::vector<std::string> remotes;
-    for (int i = 0; i < room.player_count && i < 4; i++)
-        if (!room.player_data[static_cast<size_t>(i)].remote.empty())
-            remotes.push_back(room.player_data[static_cast<size_t>(i)].remote);
+    std::vector<std::vector<std::string>> candidates;
+    std::vector<size_t> slotOf;
+    for (int i = 0; i < room.player_count && i < 4; i++) {
+        const Lobby::PlayerData& slot = room.player_data[static_cast<size_t>(i)];
+        if (slot.remote.empty()) continue;
+        remotes.push_back(slot.remote);
+        slotOf.push_back(static_cast<size_t>(i));
+        candidates.emplace_back();
+        for (const Lobby::Candidate& candidate : slot.candidates)
+            candidates.back().push_back(candidate.remote);
+    }
     const int port = g::save.getPort();
     std::cout << "Online: reaching the other players\n";
     std::cout.flush();
     std::string problem;
     std::vector<int> roundTrips;
-    if (!verify_UDP_hole_punch(port, remotes, room.matchKey, &problem, &roundTrips))
+    std::vector<std::string> reached;
+    if (!reachRoom(port, remotes, candidates, room.matchKey, &problem, &roundTrips, &reached))
         return fail(std::move(problem));
+    // From here on every peer is talked to where it answered from.
+    for (size_t i = 0; i < reached.size() && i < slotOf.size(); i++) {
+        if (reached[i] != remotes[i])
+            std::cout << "Online: player " << slotOf[i] + 1 << " answered from " << reached[i] << "\n";
+        room.player_data[slotOf[i]].remote = reached[i];
+    }
+    remotes = reached;
     // The slowest link decides: every peer waits for the last input of a frame.
     for (const int roundTrip : roundTrips)
         measuredRoundTrip = std::max(measuredRoundTrip, roundTrip);
@@ -271,12 +287,13 @@ void NetGame::step(bool withInput) {
 void NetGame::report() {
     const ConnectionFigures f = figures();
     const float seconds = sinceRunning.getElapsedTime().asSeconds();
-    std::printf("Online figures: %lld frames in %.1f s (%.2f a second), %d rollbacks (%.2f a second, longest %d "
-                "frames), %d frames stalled, ping %d ms, delay %d, sent %d B/s, received %d B/s, dropped %d\n",
-                static_cast<long long>(framesRunning), static_cast<double>(seconds),
-                seconds > 0 ? static_cast<double>(framesRunning) / static_cast<double>(seconds) : 0.0, f.rollbacks,
-                static_cast<double>(f.rollbacksPerSecond), f.longestRollback, f.framesStalled, f.ping, f.frameDelay,
-                f.bytesSentPerSecond, f.bytesReceivedPerSecond, f.datagramsDropped);
+    std::printf(
+        "Online figures: %lld frames in %.1f s (%.2f a second), %d rollbacks (%.2f a second, longest %d "
+        "frames), %d frames stalled, ping %d ms, delay %d, sent %d B/s, received %d B/s, dropped %d\n",
+        static_cast<long long>(framesRunning), static_cast<double>(seconds),
+        seconds > 0 ? static_cast<double>(framesRunning) / static_cast<double>(seconds) : 0.0, f.rollbacks,
+        static_cast<double>(f.rollbacksPerSecond), f.longestRollback, f.framesStalled, f.ping, f.frameDelay,
+        f.bytesSentPerSecond, f.bytesReceivedPerSecond, f.datagramsDropped);
     std::fflush(stdout);
 }
 

@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <random>
@@ -87,6 +88,8 @@ std::optional<udp::Address> discover(udp::Socket& socket, const udp::Address& se
             uint8_t answer[548];
             udp::Address from;
             const int length = socket.receiveFrom(answer, sizeof answer, &from);
+            // Nobody serves there (the host said so): no use asking again.
+            if (length < 0 && errno == ECONNREFUSED) return std::nullopt;
             if (length <= 0 || !(from == server)) continue;
             if (auto mapped = mappedAddress(answer, static_cast<size_t>(length), transaction)) return mapped;
         }

@@ -20,12 +20,14 @@
 #include <vector>
 
 namespace {
-constexpr int PollInterval = 150;
+// A member that fills the room starts its check at once; the others learn of it at their next
+// poll, so polls come every second, well inside the check's wait for the last of them.
+constexpr int PollInterval = 60;
 constexpr float PortraitWidth = 96;
 constexpr float PortraitHeight = 120;
 // The same in time: a window whose frames come slowly (a busy machine) must not poll more rarely,
 // or the other peers' checks give up before this one notices the room is full.
-constexpr float PollSeconds = 2.5f;
+constexpr float PollSeconds = 1.0f;
 constexpr const char* Formats[] = {"1v1", "2v2"};
 
 // A text field editing a std::string in place; the buffer grows as the player types.
@@ -370,6 +372,8 @@ Lobby::Room Lobby::Browser::finish() {
 }
 
 Lobby::Room Lobby::run(Player::Config config, std::string message, int leaveCode) {
+    // Before any join: the addresses sent with it, the router's mapping of the match port among them.
+    discoverOwnCandidates(g::save.getPort());
     Browser browser(std::move(message), leaveCode);
     browser.config = std::move(config);
     FrameLoop::run([&browser] { return browser.frame(); });
