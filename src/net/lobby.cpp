@@ -111,12 +111,17 @@ const std::vector<Candidate>& ownCandidates() {
 }
 
 size_t discoverOwnCandidates(int port) {
+    std::string server = OnlineSettings::load().stunServer;
+    if (server.empty()) server = reflexive::urlHost(serverUrl());
+    candidates = gatherCandidates(port, server);
+    return candidates.size();
+}
+
+std::vector<Candidate> gatherCandidates(int port, const std::string& stunServer) {
     std::vector<Candidate> found;
     for (const udp::Address& local : reflexive::localAddresses(static_cast<uint16_t>(port)))
         found.push_back({"host", local.toString()});
-    std::string server = OnlineSettings::load().stunServer;
-    if (server.empty()) server = reflexive::urlHost(serverUrl());
-    const std::optional<udp::Address> stun = reflexive::resolve(server, OnlineSettings::DefaultStunPort);
+    const std::optional<udp::Address> stun = reflexive::resolve(stunServer, OnlineSettings::DefaultStunPort);
     if (stun) {
         udp::initialize();
         udp::Socket socket;
@@ -125,8 +130,7 @@ size_t discoverOwnCandidates(int port) {
             if (const std::optional<udp::Address> seen = reflexive::discover(socket, *stun, 4, 250))
                 found.push_back({"srflx", seen->toString()});
     }
-    candidates = std::move(found);
-    return candidates.size();
+    return found;
 }
 
 json listRequest() {
