@@ -28,10 +28,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int SessionFrames = 180;
 
-int msSince(Clock::time_point start) {
-    return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
-}
-
 json ask(const std::string& url, const json& request) {
     Lobby::Request call;
     call.start(url, request);
@@ -44,6 +40,7 @@ namespace tiny {
 GGPOSession* session = nullptr;
 uint32_t state = 0;
 bool running = false;
+Clock::time_point runningAt;
 int frames = 0;
 
 bool advance(int) {
@@ -73,14 +70,18 @@ bool begin(const char*) {
     return true;
 }
 bool event(GGPOEvent* e) {
-    if (e->code == GGPO_EVENTCODE_RUNNING) running = true;
+    if (e->code == GGPO_EVENTCODE_RUNNING && !running) {
+        running = true;
+        runningAt = Clock::now();
+    }
     return true;
 }
 } // namespace tiny
 
 // Plays a short session with the room's peers at `remotes` ("localhost" for us); answers the
 // round trip the session measured, or -1 when it never ran.
-int playSession(int port, const std::vector<std::string>& remotes, const std::vector<uint8_t>& key, int* frames) {
+int playSession(int port, const std::vector<std::string>& remotes, const std::vector<uint8_t>& key,
+                int* frames) {
     GGPOSessionCallbacks callbacks{};
     callbacks.begin_game = tiny::begin;
     callbacks.save_game_state = tiny::save;
@@ -89,8 +90,7 @@ int playSession(int port, const std::vector<std::string>& remotes, const std::ve
     callbacks.advance_frame = tiny::advance;
     callbacks.on_event = tiny::event;
     if (ggpo_start_session(&tiny::session, &callbacks, "Skirmora", static_cast<int>(remotes.size()), 4,
-                           static_cast<unsigned short>(port)) !=
-        GGPO_OK)
+                           static_cast<unsigned short>(port)) != GGPO_OK)
         return -1;
     ggpo_set_match_key(tiny::session, key.data(), static_cast<int>(key.size()));
     GGPOPlayerHandle handles[4] = {};
@@ -120,7 +120,8 @@ int playSession(int port, const std::vector<std::string>& remotes, const std::ve
     GGPONetworkStats stats{};
     while (Clock::now() < until && (!playedUntil || Clock::now() < *playedUntil)) {
         uint32_t word = static_cast<uint32_t>(tiny::frames % 7);
-        if (ggpo_add_local_input(tiny::session, handles[local], &word, sizeof word) == GGPO_OK) tiny::advance(0);
+        if (ggpo_add_local_input(tiny::session, handles[local], &word, sizeof word) == GGPO_OK)
+            tiny::advance(0);
         ggpo_idle(tiny::session, 0);
         std::this_thread::sleep_for(16ms);
         if (tiny::frames >= SessionFrames && !playedUntil) {
@@ -150,7 +151,8 @@ std::string playGame(const std::string& lobbyUrl, int code, int port) {
         json status = {{"reason", "status-room"}, {"code", code}, {"remote", join["remote"]}};
         answer = ask(lobbyUrl, status);
         std::string problem;
-        if (Lobby::refusal(answer) != "" || !Lobby::readRoomStatus(answer, room, problem)) return "fail status";
+        if (Lobby::refusal(answer) != "" || !Lobby::readRoomStatus(answer, room, problem))
+            return "fail status";
         if (!room.good()) std::this_thread::sleep_for(200ms);
     }
     if (!room.good()) return "fail the room never filled";
@@ -183,7 +185,9 @@ std::string playGame(const std::string& lobbyUrl, int code, int port) {
     int frames = 0;
     const int sessionRoundTrip = playSession(port, reached, room.matchKey, &frames);
     if (sessionRoundTrip < 0) return "fail the session never ran";
-    const int connectMs = msSince(start);
+    // From the check's start until the session runs: what the player waits.
+    const int connectMs = static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(tiny::runningAt - start).count());
     if (frames < SessionFrames) return "fail the session played only " + std::to_string(frames) + " frames";
     std::ostringstream out;
     out << "ok " << connectMs << " " << checkRoundTrip << " " << sessionRoundTrip << " " << how;
@@ -217,10 +221,11 @@ protected:
         if (!net.ok()) return {};
         const std::string folder = ::testing::TempDir() + "nat-lobby-" + std::to_string(getpid());
         std::filesystem::create_directories(folder);
-        const pid_t lobby = net.exec(net.servers(),
-                                     {SKIRMORA_LOBBY_BINARY, "--host", "203.0.113.1", "--port", "0", "--port-file",
-                                      folder + "/port", "--rate", "0", "--slots-per-address", "4"},
-                                     folder + "/log");
+        const pid_t lobby =
+            net.exec(net.servers(),
+                     {SKIRMORA_LOBBY_BINARY, "--host", "203.0.113.1", "--port", "0", "--port-file",
+                      folder + "/port", "--rate", "0", "--slots-per-address", "4"},
+                     folder + "/log");
         int port = 0;
         for (int waited = 0; waited < 100 && !port; waited++) {
             std::ifstream file(folder + "/port");
@@ -247,8 +252,8 @@ protected:
         std::ostringstream table;
         table << "\n" << std::left;
         char line[160];
-        std::snprintf(line, sizeof line, "%-28s %-10s %-10s %-12s %-14s %-14s\n", "routers", "connects", "how",
-                      "connect ms", "check rtt ms", "session rtt ms");
+        std::snprintf(line, sizeof line, "%-28s %-10s %-10s %-12s %-14s %-14s\n", "routers", "connects",
+                      "how", "connect ms", "check rtt ms", "session rtt ms");
         table << line;
         for (const Pair& pair : pairs) {
             SCOPED_TRACE(pairName(pair));
@@ -260,8 +265,8 @@ protected:
             read >> word;
             if (connected) read >> connectMs >> checkRtt >> sessionRtt >> how;
             std::snprintf(line, sizeof line, "%-28s %-10s %-10s %-12s %-14s %-14s\n", pairName(pair).c_str(),
-                          connected ? "yes" : "no", connected ? ("direct/" + how).c_str() : "-", connectMs.c_str(),
-                          checkRtt.c_str(), sessionRtt.c_str());
+                          connected ? "yes" : "no", connected ? ("direct/" + how).c_str() : "-",
+                          connectMs.c_str(), checkRtt.c_str(), sessionRtt.c_str());
             table << line;
             if (!connected) table << "    " << first << " | " << second << "\n";
         }
@@ -273,7 +278,8 @@ protected:
 // Two pairs that need what the lobby passes on: a port-changing router on both sides, and two
 // homes behind one router that must meet on their own addresses.
 TEST_F(NatTraversal, PeersBehindPortChangingRoutersPlayDirectly) {
-    playAll({{Router::NewPort, Router::NewPort, false, true}, {Router::Symmetric, Router::Symmetric, true, true}});
+    playAll({{Router::NewPort, Router::NewPort, false, true},
+             {Router::Symmetric, Router::Symmetric, true, true}});
 }
 
 // Every pair of router kinds; symmetric against a filtering router needs a relay.
