@@ -70,6 +70,8 @@ bool noticed = false; // the match is over for a reason the screen shows
 sf::Clock sinceNotice;
 std::string failed;
 int measuredRoundTrip = -1;
+// How each slot's peer was reached by the check, for the connection panel.
+std::array<Route, 4> routes{};
 int chosenDelay = 0;
 // What the time sync asked this peer to give up and it has not yet, and whether the last frame
 // was one given up (they are spread so that the match never visibly freezes).
@@ -119,6 +121,7 @@ bool roomIsPlayable(const Lobby::Room& room) {
 bool NetGame::prepare(Lobby::Room room) {
     failed.clear();
     measuredRoundTrip = -1;
+    routes = {};
     // A fighter our creator would refuse never plays, and is never swapped for an empty one.
     if (std::string problem = checkRoomFighters(room); !problem.empty()) return fail(std::move(problem));
     std::vector<std::string> remotes;
@@ -142,7 +145,9 @@ bool NetGame::prepare(Lobby::Room room) {
     if (!reachRoom(port, remotes, candidates, room.matchKey, &problem, &roundTrips, &reached))
         return fail(std::move(problem));
     // From here on every peer is talked to where it answered from.
+    routes = {};
     for (size_t i = 0; i < reached.size() && i < slotOf.size(); i++) {
+        if (reached[i] != "localhost") routes[slotOf[i]] = Route::Direct;
         if (reached[i] != remotes[i])
             std::cout << "Online: player " << slotOf[i] + 1 << " answered from " << reached[i] << "\n";
         room.player_data[slotOf[i]].remote = reached[i];
@@ -304,8 +309,11 @@ ConnectionFigures NetGame::figures() {
         if (game.players[i].seat < 0 && ggpo_get_network_stats(ggpo, handle[i], &peers[count]) == GGPO_OK)
             count++;
     if (count == 0) return ConnectionFigures{};
-    return meter.update(std::span(peers.data(), count), inputDelay(),
-                        static_cast<uint32_t>(sinceStart.getElapsedTime().asMilliseconds()));
+    ConnectionFigures figures =
+        meter.update(std::span(peers.data(), count), inputDelay(),
+                     static_cast<uint32_t>(sinceStart.getElapsedTime().asMilliseconds()));
+    figures.routes = routes;
+    return figures;
 }
 
 const std::filesystem::path& NetGame::desyncRecord() {

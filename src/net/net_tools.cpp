@@ -399,10 +399,15 @@ bool reachRoom(int port, const std::vector<std::string>& remotes,
         if (roundTripsMs) (*roundTripsMs)[peer.index] = medianRoundTrip(peer.roundTrips);
         if (reached && peer.reached) (*reached)[peer.index] = peer.reached->toString();
     }
+    // Every address was tried at once for the whole wait: what is left between us is a router
+    // that lets nothing in, and only a relay gets past that.
     for (const RoomPeer& peer : peers)
-        if (!peer.have)
-            return tell(problem, "player " + std::to_string(peer.index + 1) + " (" + peer.remote +
-                                     ") could not be reached");
+        if (!peer.have) {
+            std::cerr << "remote: nothing came from player " << peer.index + 1 << " on "
+                      << peer.addresses.size() << " address(es), " << peer.remote << " first\n";
+            return tell(problem, "could not reach player " + std::to_string(peer.index + 1) +
+                                     ": their network blocks direct play and no relay is available");
+        }
     return true;
 }
 

@@ -257,7 +257,8 @@ TEST(HolePunchRoomTest, APeerThatNeverAppearsIsNamed) {
     for (const size_t slot : {0u, 1u, 3u}) {
         SCOPED_TRACE("slot " + std::to_string(slot));
         EXPECT_FALSE(results[slot].reached);
-        EXPECT_EQ(results[slot].problem, "player 3 (" + loopback(ports[2]) + ") could not be reached");
+        EXPECT_EQ(results[slot].problem,
+                  "could not reach player 3: their network blocks direct play and no relay is available");
         EXPECT_EQ(results[slot].roundTrips[2], -1);
         for (const size_t other : {0u, 1u, 3u}) {
             if (other != slot) {
