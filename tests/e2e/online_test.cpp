@@ -3,13 +3,15 @@
 // focus), driven only with real key presses and mouse clicks.
 #include "e2e/game_session.h"
 #include "e2e/x_session.h"
+#include "nat/sim_internet.h"
+#include "nat/stun_responder.h"
 #include "server/lobby_process.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <iostream>
 #include <functional>
+#include <iostream>
 
 namespace {
 using namespace std::chrono_literals;
@@ -128,15 +130,16 @@ protected:
         std::ofstream(root / "save/addressService") << "https://127.0.0.1:1/\n";
         std::ofstream(root / "save/video.json")
             << R"({"width":1280,"height":720,"displayMode":0,"vsync":false})";
-        std::ofstream(root / "save/serverList") << lobby.url() << "\n";
+        std::ofstream(root / "save/serverList") << (serverUrl.empty() ? lobby.url() : serverUrl) << "\n";
         if (!conditions.empty()) std::ofstream(root / "save/netConditions.json") << conditions;
         return root;
     }
 
-    GameWindow& start(const std::string& name, const e2e::Display& screen,
-                      const std::string& conditions = "") {
+    GameWindow& start(const std::string& name, const e2e::Display& screen, const std::string& conditions = "",
+                      const std::vector<std::string>& launcher = {}) {
         games.push_back(std::make_unique<GameWindow>(runtime(name, conditions), shots / (name + ".log")));
         GameWindow& game = *games.back();
+        game.launcher = launcher;
         EXPECT_TRUE(game.start(screen.name)) << "the window of " << name << " did not appear";
         return game;
     }
@@ -203,6 +206,8 @@ protected:
 
     // Members in these tests that are not games never poll: keep them in their rooms.
     LobbyProcess lobby{{"--member-timeout-ms", "600000"}};
+    // Another lobby the games use instead, when set.
+    std::string serverUrl;
     fs::path base, shots;
     std::vector<std::unique_ptr<e2e::Display>> displays;
     std::vector<std::unique_ptr<GameWindow>> games;
@@ -297,7 +302,8 @@ TEST_P(OnlineMatchTest, TwoGamesPlayEachOtherAndShowTheSameMatch) {
         const std::string log = game->log();
         const size_t at = log.rfind("Online figures:");
         std::cout << tag << (game == &a ? " A: " : " B: ")
-                  << (at == std::string::npos ? "no figures yet" : log.substr(at, log.find('\n', at) - at)) << "\n";
+                  << (at == std::string::npos ? "no figures yet" : log.substr(at, log.find('\n', at) - at))
+                  << "\n";
     }
 }
 
@@ -358,8 +364,8 @@ INSTANTIATE_TEST_SUITE_P(Soak, OnlineTableSoak,
                                            TableRow{"Delay40", R"({"delay":40,"jitter":10,"loss":2})", -1},
                                            TableRow{"Delay100", R"({"delay":100,"jitter":20,"loss":5})", -1},
                                            TableRow{"Delay150", R"({"delay":150,"jitter":30,"loss":15})", -1},
-                                           TableRow{"Delay150HeldBack4", R"({"delay":150,"jitter":30,"loss":15})",
-                                                    4}),
+                                           TableRow{"Delay150HeldBack4",
+                                                    R"({"delay":150,"jitter":30,"loss":15})", 4}),
                          tableRowName);
 
 // The browser alone against the service: create with 2v2 and a password, leave, then join a listed
@@ -510,3 +516,70 @@ TEST_P(TwoAgainstTwoTest, FourGamesFillARoomPlayOneMatchAndLeave) {
 
 INSTANTIATE_TEST_SUITE_P(Network, TwoAgainstTwoTest, Connections, connectionName);
 } // namespace
+
+// Two games, each in a home of its own behind a router that gives the match port another outside
+// port, with the lobby and a STUN server out on the simulated internet: through the menus into
+// one room, the lobby passes on what each game learned of its router, the check reaches each
+// peer there, and the match runs with inputs crossing both ways.
+TEST_F(OnlineTest, TwoGamesBehindPortChangingRoutersMeetInTheLobbyAndPlay) {
+    if (const std::string why = nat::SimInternet::unavailable(); !why.empty()) GTEST_SKIP() << why;
+    nat::SimInternet net;
+    const nat::Host homeA = net.addHome(nat::Router::NewPort);
+    const nat::Host homeB = net.addHome(nat::Router::NewPort);
+    ASSERT_TRUE(net.ok()) << net.problem();
+    const fs::path folder = base / "nat_lobby";
+    fs::create_directories(folder);
+    net.exec(net.servers(),
+             {SKIRMORA_LOBBY_BINARY, "--host", "203.0.113.1", "--port", "0", "--port-file",
+              (folder / "port").string(), "--member-timeout-ms", "600000"},
+             (folder / "log").string());
+    int port = 0;
+    ASSERT_TRUE(e2e::waitFor(10s, [&] { return static_cast<bool>(std::ifstream(folder / "port") >> port); }))
+        << "the lobby did not start in the public namespace";
+    serverUrl = "http://203.0.113.1:" + std::to_string(port) + "/";
+    nat::Child stun = net.spawn(net.servers(), [] { return nat::serveStun("203.0.113.1", {3478}, 600s); });
+
+    const e2e::Display& displayA = display(170 + getpid() % 5);
+    const e2e::Display& displayB = display(175 + getpid() % 5);
+    ASSERT_FALSE(displayA.name.empty() || displayB.name.empty()) << "no private X displays";
+    GameWindow& a = start("a_nat", displayA, "", {"ip", "netns", "exec", homeA.ns});
+    GameWindow& b = start("b_nat", displayB, "", {"ip", "netns", "exec", homeB.ns});
+    ASSERT_TRUE(a.running() && b.running());
+    ASSERT_TRUE(enterLobby(a)) << "no browser on A";
+    ASSERT_TRUE(enterLobby(b)) << "no browser on B";
+    createRoomFrom(a, false, "nat");
+    ASSERT_TRUE(joinRow(b, 0, "nat")) << "B's browser never listed the room";
+
+    ASSERT_TRUE(logSays(a, "GGPO Running", 60s)) << a.log();
+    ASSERT_TRUE(logSays(b, "GGPO Running", 20s)) << b.log();
+    // Neither router used the port its game declared: each was reached where its router put it.
+    EXPECT_NE(a.log().find("answered from " + homeB.outside + ":"), std::string::npos) << a.log();
+    EXPECT_NE(b.log().find("answered from " + homeA.outside + ":"), std::string::npos) << b.log();
+
+    const auto hurt = [](const sf::Image& image) { return inMatch(image) && barFill(image) < FullBars - 30; };
+    bool hit = false;
+    const auto end = e2e::Clock::now() + 180s;
+    for (int tick = 0; !hit && e2e::Clock::now() < end; tick++) {
+        ASSERT_TRUE(a.running() && b.running()) << a.log() << b.log();
+        if (tick % 12 == 0) {
+            a.keyDown("d");
+            std::this_thread::sleep_for(700ms);
+            a.keyUp("d");
+        }
+        a.tap("u");
+        if (tick % 7 == 3) b.tap("w");
+        std::this_thread::sleep_for(150ms);
+        if (tick % 20 == 19)
+            hit = hurt(a.screenshot(shots / "nat_progress_a.png")) &&
+                  hurt(b.screenshot(shots / "nat_progress_b.png"));
+    }
+    EXPECT_TRUE(hit) << "no damage on both screens in time";
+    // The F1 panel names how the other player is reached.
+    a.tap("F1");
+    std::this_thread::sleep_for(700ms);
+    a.screenshot(shots / "nat_connection_f1.png");
+    for (const GameWindow* game : {&a, &b})
+        EXPECT_EQ(game->log().find("matches differ"), std::string::npos) << game->log();
+    // The games go before the internet they live in.
+    games.clear();
+}
