@@ -517,44 +517,73 @@ TEST_P(TwoAgainstTwoTest, FourGamesFillARoomPlayOneMatchAndLeave) {
 INSTANTIATE_TEST_SUITE_P(Network, TwoAgainstTwoTest, Connections, connectionName);
 } // namespace
 
-// Two games, each in a home of its own behind a router that gives the match port another outside
-// port, with the lobby and a STUN server out on the simulated internet: through the menus into
-// one room, the lobby passes on what each game learned of its router, the check reaches each
-// peer there, and the match runs with inputs crossing both ways.
-TEST_F(OnlineTest, TwoGamesBehindPortChangingRoutersMeetInTheLobbyAndPlay) {
-    if (const std::string why = nat::SimInternet::unavailable(); !why.empty()) GTEST_SKIP() << why;
-    nat::SimInternet net;
-    const nat::Host homeA = net.addHome(nat::Router::NewPort);
-    const nat::Host homeB = net.addHome(nat::Router::NewPort);
-    ASSERT_TRUE(net.ok()) << net.problem();
-    const fs::path folder = base / "nat_lobby";
-    fs::create_directories(folder);
-    net.exec(net.servers(),
-             {SKIRMORA_LOBBY_BINARY, "--host", "203.0.113.1", "--port", "0", "--port-file",
-              (folder / "port").string(), "--member-timeout-ms", "600000"},
-             (folder / "log").string());
-    int port = 0;
-    ASSERT_TRUE(e2e::waitFor(10s, [&] { return static_cast<bool>(std::ifstream(folder / "port") >> port); }))
-        << "the lobby did not start in the public namespace";
-    serverUrl = "http://203.0.113.1:" + std::to_string(port) + "/";
-    nat::Child stun = net.spawn(net.servers(), [] { return nat::serveStun("203.0.113.1", {3478}, 600s); });
+// Games in homes of the simulated internet, with the lobby and a STUN server out on it.
+class BehindRoutersTest : public OnlineTest {
+protected:
+    void SetUp() override {
+        OnlineTest::SetUp();
+        if (const std::string why = nat::SimInternet::unavailable(); !why.empty()) GTEST_SKIP() << why;
+        net = std::make_unique<nat::SimInternet>();
+    }
 
-    const e2e::Display& displayA = display(170 + getpid() % 5);
-    const e2e::Display& displayB = display(175 + getpid() % 5);
-    ASSERT_FALSE(displayA.name.empty() || displayB.name.empty()) << "no private X displays";
-    GameWindow& a = start("a_nat", displayA, "", {"ip", "netns", "exec", homeA.ns});
-    GameWindow& b = start("b_nat", displayB, "", {"ip", "netns", "exec", homeB.ns});
-    ASSERT_TRUE(a.running() && b.running());
-    ASSERT_TRUE(enterLobby(a)) << "no browser on A";
-    ASSERT_TRUE(enterLobby(b)) << "no browser on B";
+    // Starts the lobby and the STUN server, then one game in a home behind a router of each kind,
+    // both in their lobby browsers; false (with the failure recorded) when any of it fails.
+    bool startGames(nat::Router first, nat::Router second) {
+        homes = {net->addHome(first), net->addHome(second)};
+        EXPECT_TRUE(net->ok()) << net->problem();
+        const fs::path folder = base / "nat_lobby";
+        fs::create_directories(folder);
+        net->exec(net->servers(),
+                  {SKIRMORA_LOBBY_BINARY, "--host", "203.0.113.1", "--port", "0", "--port-file",
+                   (folder / "port").string(), "--member-timeout-ms", "600000"},
+                  (folder / "log").string());
+        int port = 0;
+        const bool listening =
+            e2e::waitFor(10s, [&] { return static_cast<bool>(std::ifstream(folder / "port") >> port); });
+        EXPECT_TRUE(listening) << "the lobby did not start in the public namespace";
+        serverUrl = "http://203.0.113.1:" + std::to_string(port) + "/";
+        stun = net->spawn(net->servers(), [] { return nat::serveStun("203.0.113.1", {3478}, 600s); });
+        const e2e::Display& displayA = display(170 + getpid() % 5);
+        const e2e::Display& displayB = display(175 + getpid() % 5);
+        EXPECT_FALSE(displayA.name.empty() || displayB.name.empty()) << "no private X displays";
+        const std::string kinds = std::string(nat::routerName(first)) + "_" + nat::routerName(second);
+        a = &start("a_" + kinds, displayA, "", {"ip", "netns", "exec", homes[0].ns});
+        b = &start("b_" + kinds, displayB, "", {"ip", "netns", "exec", homes[1].ns});
+        const bool ready =
+            net->ok() && listening && a->running() && b->running() && enterLobby(*a) && enterLobby(*b);
+        EXPECT_TRUE(ready) << "no browsers";
+        return ready;
+    }
+
+    // The games go before the internet they live in.
+    void TearDown() override {
+        OnlineTest::TearDown();
+        stun.kill();
+        net.reset();
+    }
+
+    std::unique_ptr<nat::SimInternet> net;
+    std::vector<nat::Host> homes;
+    nat::Child stun;
+    GameWindow* a = nullptr;
+    GameWindow* b = nullptr;
+};
+
+// Two games, each in a home of its own behind a router that gives the match port another outside
+// port: through the menus into one room, the lobby passes on what each game learned of its
+// router, the check reaches each peer there, and the match runs with inputs crossing both ways.
+TEST_F(BehindRoutersTest, PortChangingRoutersMeetInTheLobbyAndPlay) {
+    ASSERT_TRUE(startGames(nat::Router::NewPort, nat::Router::NewPort));
+    GameWindow& a = *this->a;
+    GameWindow& b = *this->b;
     createRoomFrom(a, false, "nat");
     ASSERT_TRUE(joinRow(b, 0, "nat")) << "B's browser never listed the room";
 
     ASSERT_TRUE(logSays(a, "GGPO Running", 60s)) << a.log();
     ASSERT_TRUE(logSays(b, "GGPO Running", 20s)) << b.log();
     // Neither router used the port its game declared: each was reached where its router put it.
-    EXPECT_NE(a.log().find("answered from " + homeB.outside + ":"), std::string::npos) << a.log();
-    EXPECT_NE(b.log().find("answered from " + homeA.outside + ":"), std::string::npos) << b.log();
+    EXPECT_NE(a.log().find("answered from " + homes[1].outside + ":"), std::string::npos) << a.log();
+    EXPECT_NE(b.log().find("answered from " + homes[0].outside + ":"), std::string::npos) << b.log();
 
     const auto hurt = [](const sf::Image& image) { return inMatch(image) && barFill(image) < FullBars - 30; };
     bool hit = false;
@@ -580,6 +609,27 @@ TEST_F(OnlineTest, TwoGamesBehindPortChangingRoutersMeetInTheLobbyAndPlay) {
     a.screenshot(shots / "nat_connection_f1.png");
     for (const GameWindow* game : {&a, &b})
         EXPECT_EQ(game->log().find("matches differ"), std::string::npos) << game->log();
-    // The games go before the internet they live in.
-    games.clear();
+}
+
+// A router that maps every destination anew against one that lets in only replies: no address
+// gets through, and each game says so on its own screen, back in its browser.
+TEST_F(BehindRoutersTest, WhenNoWayWorksTheGameSaysWhyOnScreen) {
+    ASSERT_TRUE(startGames(nat::Router::Keep, nat::Router::Symmetric));
+    createRoomFrom(*a, false, "nat");
+    ASSERT_TRUE(joinRow(*b, 0, "nat")) << "B's browser never listed the room";
+    const std::string why = "their network blocks direct play and no relay is available";
+    ASSERT_TRUE(logSays(*a, "could not reach player 2: " + why, 40s)) << a->log();
+    ASSERT_TRUE(logSays(*b, "could not reach player 1: " + why, 20s)) << b->log();
+    for (GameWindow* game : {a, b}) {
+        const bool shown = e2e::waitFor(10s, [&] {
+            const sf::Image image =
+                game->screenshot(shots / (game == a ? "nat_blocked_a.png" : "nat_blocked_b.png"));
+            // The browser again, and its status line in yellow along the bottom.
+            return browserShown(image) && count(image, {64, 668, 900, 30}, [](sf::Color c) {
+                                              return c.r > 220 && c.g > 180 && c.b < 120;
+                                          }) > 300;
+        });
+        EXPECT_TRUE(shown) << "no reason on screen";
+        EXPECT_EQ(game->log().find("GGPO Running"), std::string::npos);
+    }
 }
