@@ -10,6 +10,8 @@ target_link_libraries(skirmora_net PRIVATE skirmora_rollback)
 # The match key's datagram tags (HMAC-SHA256).
 find_package(OpenSSL REQUIRED COMPONENTS Crypto)
 target_link_libraries(skirmora_rollback PUBLIC OpenSSL::Crypto)
+# The STUN/TURN messages of the online layer: HMAC-SHA1, MD5 of long-term keys, random ids.
+target_link_libraries(skirmora_net PRIVATE OpenSSL::Crypto)
 
 if(SKIRMORA_TESTS)
   # The in-memory network, the test game and the peer harness; the real-match test of the unit

@@ -1,5 +1,9 @@
 #include "server/lobby_options.h"
 
+#include "server/credentials.h"
+
+#include <arpa/inet.h>
+
 #include <charconv>
 #include <functional>
 #include <map>
@@ -26,6 +30,16 @@ bool seconds(const std::string& text, std::chrono::seconds& value) {
     if (!number(text, count, 1LL)) return false;
     value = std::chrono::seconds(count);
     return true;
+}
+
+// "a.b.c.d:port", as the game reads a relay address.
+bool relayAddress(const std::string& text) {
+    const size_t colon = text.rfind(':');
+    if (colon == std::string::npos) return false;
+    in_addr parsed{};
+    int port = 0;
+    return inet_pton(AF_INET, text.substr(0, colon).c_str(), &parsed) == 1 &&
+           number(text.substr(colon + 1), port, 1) && port <= 65535;
 }
 
 using Setter = std::function<bool(LobbyOptions&, const std::string&)>;
@@ -61,6 +75,23 @@ const std::map<std::string, std::pair<Setter, const char*>>& flags() {
               return true;
           },
           "redis://[[user]:password@]host[:port][/db]: keep rooms in Redis, shared with other instances"}},
+        {"--turn-address",
+         {[](LobbyOptions& o, const std::string& v) {
+              o.relay.address = v;
+              return relayAddress(v);
+          },
+          "a.b.c.d:port of the TURN relay offered to full rooms (its secret: credential turn-secret or "
+          "--turn-secret-file)"}},
+        {"--turn-secret-file",
+         {[](LobbyOptions& o, const std::string& v) {
+              o.relaySecretFile = v;
+              return !v.empty();
+          },
+          "file holding the relay's shared secret (static-auth-secret), when no credential turn-secret is "
+          "given"}},
+        {"--turn-credential-s",
+         {[](LobbyOptions& o, const std::string& v) { return seconds(v, o.relay.lifetime); },
+          "seconds the relay credentials handed to a room stay valid (default 3600)"}},
         {"--threads",
          {[](LobbyOptions& o, const std::string& v) { return number(v, o.server.threads, 1); },
           "requests handled at once (default 64)"}},
@@ -175,6 +206,34 @@ std::optional<LobbyOptions> parseOptions(const std::vector<std::string>& argumen
         }
     }
     return options;
+}
+
+bool loadRelaySecret(LobbyOptions& options, const char* credentialsFolder, std::string& error) {
+    std::optional<std::string> secret = readCredential(credentialsFolder, "turn-secret");
+    if (!secret && !options.relaySecretFile.empty()) {
+        const std::filesystem::path file(options.relaySecretFile);
+        const std::string folder = file.parent_path().empty() ? "." : file.parent_path().string();
+        secret = readCredential(folder.c_str(), file.filename().string());
+        if (!secret) {
+            error = "--turn-secret-file: cannot read " + options.relaySecretFile + " (a small regular file)";
+            return false;
+        }
+    }
+    if (secret && secret->empty()) {
+        error = "the relay's shared secret is empty";
+        return false;
+    }
+    if (!options.relay.address.empty() && !secret) {
+        error = "--turn-address needs the relay's shared secret: the credential turn-secret or "
+                "--turn-secret-file";
+        return false;
+    }
+    if (secret && options.relay.address.empty()) {
+        error = "a relay secret is given but no --turn-address to offer";
+        return false;
+    }
+    if (secret) options.relay.secret = std::move(*secret);
+    return true;
 }
 
 std::string usage() {

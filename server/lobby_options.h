@@ -21,10 +21,18 @@ struct LobbyOptions {
     std::string redisUrl;
     // Written with the bound port once listening (useful with --port 0).
     std::string portFile;
+    // The TURN relay offered to full rooms; its secret is read by loadRelaySecret, never a flag.
+    RelaySettings relay;
+    std::string relaySecretFile;
 };
 
 // Parses the arguments after the program name; on failure `error` says which one and why.
 std::optional<LobbyOptions> parseOptions(const std::vector<std::string>& arguments, std::string& error);
 std::string usage();
+
+// The relay's shared secret: the systemd credential "turn-secret" from `credentialsFolder` when
+// there is one, else the file of --turn-secret-file. False with the reason when --turn-address is
+// given and no secret is found, or a secret is given without an address to offer.
+bool loadRelaySecret(LobbyOptions& options, const char* credentialsFolder, std::string& error);
 
 } // namespace lobby

@@ -55,8 +55,9 @@ constexpr const char* BadRemote = "bad remote: expected four octets, a colon and
 constexpr int MaxPingMs = 9999;
 } // namespace
 
-LobbyService::LobbyService(RoomStore& store, ServiceLimits limits, RateLimiter& rates, EventLog& log)
-    : store(store), limits(limits), rates(rates), log(log) {}
+LobbyService::LobbyService(RoomStore& store, ServiceLimits limits, RateLimiter& rates, EventLog& log,
+                           RelaySettings relay)
+    : store(store), limits(limits), rates(rates), log(log), relay(std::move(relay)) {}
 
 Reply LobbyService::refuse(int status, const std::string& source, const std::string& reason,
                            const std::string& text) {
@@ -213,8 +214,11 @@ Reply LobbyService::statusRoom(const json& request, const std::string& source, C
     const StatusResult result = store.status(*code, *remote, now, ping);
     if (result.outcome != Outcome::Ok) return refuseOutcome(result.outcome, source, reason);
     json players = json::array();
+    int self = -1;
     for (const Member& member : result.room.members) {
-        json player = {{"config", member.config}, {"remote", member.remote == *remote ? "localhost" : member.remote}};
+        if (member.remote == *remote) self = static_cast<int>(players.size());
+        json player = {{"config", member.config},
+                       {"remote", member.remote == *remote ? "localhost" : member.remote}};
         if (member.ping >= 0) player["ping"] = member.ping;
         if (member.remote != *remote) {
             json shown = visibleCandidates(member.candidates, remoteAddress(member.remote), source);
@@ -228,6 +232,18 @@ Reply LobbyService::statusRoom(const json& request, const std::string& source, C
                    {"player_max", result.room.player_max}};
     // Only members ever see it (a status answer is for members only), and only once the room is full.
     if (!result.room.matchKey.empty()) answer["match_key"] = result.room.matchKey;
+    // The relay likewise: credentials of the member's own, made fresh for each poll and good for
+    // the relay's lifetime; nobody outside a full room gets any.
+    if (!result.room.matchKey.empty() && relay.enabled() && self >= 0) {
+        const auto expires = std::chrono::system_clock::now() + relay.lifetime;
+        const RelayCredentials credentials = relayCredentials(
+            relay.secret, std::to_string(result.room.code) + "-" + std::to_string(self),
+            std::chrono::duration_cast<std::chrono::seconds>(expires.time_since_epoch()).count());
+        if (!credentials.password.empty())
+            answer["relay"] = {{"address", relay.address},
+                               {"username", credentials.username},
+                               {"password", credentials.password}};
+    }
     return ok(std::move(answer));
 }
 

@@ -7,6 +7,7 @@
 
 #include "server/event_log.h"
 #include "server/rate_limiter.h"
+#include "server/relay_credentials.h"
 #include "server/room_store.h"
 
 #include <nlohmann/json.hpp>
@@ -39,7 +40,9 @@ enum class BodyFormat {
 
 class LobbyService {
 public:
-    LobbyService(RoomStore& store, ServiceLimits limits, RateLimiter& rates, EventLog& log);
+    // With `relay` enabled, the members of a full room get credentials for it in their status.
+    LobbyService(RoomStore& store, ServiceLimits limits, RateLimiter& rates, EventLog& log,
+                 RelaySettings relay = {});
 
     // `source` is the request's source IPv4 address, the only address ever published for it.
     Reply handle(std::string_view body, const std::string& source, Clock::time_point now,
@@ -61,6 +64,7 @@ private:
     ServiceLimits limits;
     RateLimiter& rates;
     EventLog& log;
+    RelaySettings relay;
 };
 
 } // namespace lobby

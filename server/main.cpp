@@ -8,6 +8,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <pthread.h>
@@ -54,6 +55,11 @@ int main(int argc, char** argv) {
         }
     }
 
+    if (!loadRelaySecret(*options, std::getenv("CREDENTIALS_DIRECTORY"), error)) {
+        std::cerr << error << "\n";
+        return 2;
+    }
+
     std::unique_ptr<RoomStore> store = makeRoomStore(*options, error);
     if (!store) {
         std::cerr << error << "\n";
@@ -61,7 +67,7 @@ int main(int argc, char** argv) {
     }
     EventLog log;
     RateLimiter rates(options->ratePerSecond, options->rateBurst);
-    LobbyService service(*store, options->service, rates, log);
+    LobbyService service(*store, options->service, rates, log, options->relay);
     LobbyServer server(service, *store, rates, log, options->server);
     if (!server.bind()) {
         std::cerr << "cannot listen on " << options->server.host << ":" << options->server.port << "\n";
@@ -74,7 +80,8 @@ int main(int argc, char** argv) {
         std::rename(partial.c_str(), options->portFile.c_str());
     }
     log.line("skirmora-lobby listening on " + options->server.host + ":" + std::to_string(server.port()) +
-             (options->redisUrl.empty() ? " (rooms in memory)" : " (rooms in Redis)"));
+             (options->redisUrl.empty() ? " (rooms in memory)" : " (rooms in Redis)") +
+             (options->relay.enabled() ? ", relay " + options->relay.address : ""));
 
     std::atomic<bool> done{false};
     std::thread waiter([&] {

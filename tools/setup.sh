@@ -40,6 +40,13 @@ skirmora_install_packages() {
         echo "Package installation failed: ${apt[*]} install -y ${missing[*]}" >&2
         return 1
     }
+    # The tests run coturn themselves, on loopback. The package starts and enables a relay of its
+    # own on every interface with Debian's default configuration: stop that one, which we started.
+    if [[ " ${missing[*]} " == *" coturn "* ]] && [ -d /run/systemd/system ]; then
+        local systemctl=(systemctl)
+        [ "${apt[0]}" = sudo ] && systemctl=(sudo systemctl)
+        "${systemctl[@]}" disable --now coturn.service >/dev/null 2>&1 || true
+    fi
 }
 
 # Configures (once) and builds one build directory; the log is shown only when the build fails.

@@ -194,6 +194,7 @@ bool readRoomStatus(const json& answer, Room& room, std::string& problem) {
     std::optional<std::vector<uint8_t>> key = readMatchKey(answer, problem);
     if (!key) return false;
     read.matchKey = std::move(*key);
+    read.relay = readRelay(answer);
     room = std::move(read);
     return true;
 }

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,9 @@ struct Room {
     // The key the lobby gives the members of a full room for their match datagrams (raw bytes,
     // from the status answer's "matchKey"); empty when it gives none.
     std::vector<uint8_t> matchKey;
+    // The TURN relay and this member's credentials for it, given with the match key to the
+    // members of a full room; empty when the lobby offers none.
+    std::optional<turn::Credentials> relay;
 
     // Full: the match may start.
     bool good() const;

@@ -1,5 +1,6 @@
 #include "net/lobby_answer.h"
 
+#include "net/net_tools.h"
 #include "platform/json_nesting.h"
 
 #include <limits>
@@ -110,6 +111,25 @@ std::optional<std::vector<uint8_t>> readMatchKey(const json& answer, std::string
         key.push_back(static_cast<uint8_t>(high << 4 | low));
     }
     return key;
+}
+
+std::optional<turn::Credentials> readRelay(const json& answer) {
+    const auto found = answer.find("relay");
+    if (found == answer.end() || !found->is_object()) return std::nullopt;
+    const auto text = [&](const char* key) -> std::optional<std::string> {
+        const auto member = found->find(key);
+        if (member == found->end() || !member->is_string()) return std::nullopt;
+        const std::string& value = member->get_ref<const std::string&>();
+        if (value.empty() || value.size() > MaxRelayFieldBytes) return std::nullopt;
+        return value;
+    };
+    const auto address = text("address");
+    const auto username = text("username");
+    const auto password = text("password");
+    if (!address || !username || !password) return std::nullopt;
+    const std::optional<udp::Address> server = parseRemote(*address);
+    if (!server) return std::nullopt;
+    return turn::Credentials{{server->host(), server->port()}, *username, *password};
 }
 
 } // namespace Lobby

@@ -3,6 +3,8 @@
 // the nesting is measured before the text is parsed, a list holds no more rooms than the lobby
 // lists and keeps only what the list shows, and every refusal says why.
 
+#include "net/turn_client.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
@@ -53,6 +55,14 @@ std::optional<std::vector<Listing>> readRoomList(const nlohmann::json& answer, s
 // The "matchKey" member of a status answer: absent gives an empty key; a text that is not an even
 // number of hex digits for MinMatchKeyBytes to MaxMatchKeyBytes bytes gives nothing and a problem.
 std::optional<std::vector<uint8_t>> readMatchKey(const nlohmann::json& answer, std::string& problem);
+
+// The longest relay username or password taken from the lobby (the lobby's are under 100 bytes).
+inline constexpr size_t MaxRelayFieldBytes = 256;
+
+// The "relay" member of a status answer: the TURN relay's address and this member's credentials
+// for it. Absent, or anything but an object with an "a.b.c.d:port" address and a username and
+// password of 1 to MaxRelayFieldBytes bytes, gives nothing: the match then goes without a relay.
+std::optional<turn::Credentials> readRelay(const nlohmann::json& answer);
 
 // Integers only, and only those an int holds: a huge code must not wrap into another room's.
 void readInt(const nlohmann::json& object, const char* key, int& value);

@@ -197,4 +197,49 @@ TEST(LobbyAnswers, GoodAnswersAreReadAndSentAsJson) {
         EXPECT_TRUE(room.matchKey.empty()) << "a lobby that gives no key: the match runs without one";
     }
 }
+
+// The relay a full room's status offers: read when it is whole and well formed; anything else
+// leaves the room without one (the match then goes direct) and the status is still taken.
+TEST(LobbyAnswers, RelayOffersAreReadOrLeftOut) {
+    const std::string slots = R"(,"player_data":[{"remote":"localhost","config":"{}"}])";
+    const std::string good =
+        R"({"address":"192.0.2.7:3478","username":"1765800000:5-0","password":"cGFzcw=="})";
+    auto with = [&](const std::string& relay) { return status(slots + R"(,"relay":)" + relay); };
+    const struct {
+        const char* what;
+        std::string answer;
+        bool offered;
+    } cases[] = {
+        {"a whole offer", with(good), true},
+        {"no offer", status(slots), false},
+        {"not an object", with(R"("192.0.2.7:3478")"), false},
+        {"a name for an address", with(R"({"address":"relay.example:3478","username":"u","password":"p"})"),
+         false},
+        {"no port", with(R"({"address":"192.0.2.7","username":"u","password":"p"})"), false},
+        {"port 0", with(R"({"address":"192.0.2.7:0","username":"u","password":"p"})"), false},
+        {"no username", with(R"({"address":"192.0.2.7:3478","password":"p"})"), false},
+        {"an empty password", with(R"({"address":"192.0.2.7:3478","username":"u","password":""})"), false},
+        {"a number for a password", with(R"({"address":"192.0.2.7:3478","username":"u","password":7})"),
+         false},
+        {"a username too long",
+         with(R"({"address":"192.0.2.7:3478","username":")" + std::string(257, 'u') + R"(","password":"p"})"),
+         false},
+    };
+    for (const auto& c : cases) {
+        HostileLobby lobby(c.answer);
+        Lobby::Room room;
+        room.code = 5;
+        ASSERT_TRUE(Lobby::statusRoom(room)) << c.what << ": " << Lobby::lastProblem();
+        EXPECT_EQ(room.player_count, 2) << c.what;
+        EXPECT_EQ(room.relay.has_value(), c.offered) << c.what;
+    }
+    HostileLobby lobby(with(good));
+    Lobby::Room room;
+    room.code = 5;
+    ASSERT_TRUE(Lobby::statusRoom(room));
+    ASSERT_TRUE(room.relay);
+    EXPECT_EQ(room.relay->server, (stun::Address{0xC0000207, 3478}));
+    EXPECT_EQ(room.relay->username, "1765800000:5-0");
+    EXPECT_EQ(room.relay->password, "cGFzcw==");
+}
 } // namespace

@@ -2,14 +2,18 @@
 #include "support/fake_lobby.h"
 #include "support/free_port.h"
 
+#include "net/rollback/udp_socket.h"
 #include "server/lobby_process.h"
 #include "services/save.h"
+#include "support/turn_process.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -274,4 +278,63 @@ TEST(LobbyClient, CandidatesGoWithTheJoinAndComeBackPerMember) {
                                                     {"srflx", "198.51.100.9:4"}};
     EXPECT_EQ(room.player_data[0].candidates, expected);
     EXPECT_TRUE(room.player_data[1].candidates.empty());
+}
+
+// The whole way to a relay: a lobby that shares its secret with a relay hands the two games of a
+// full room credentials the relay takes.
+TEST(LobbyClient, AFullRoomsGamesGetCredentialsTheRelayTakes) {
+    TurnProcess relay;
+    ASSERT_TRUE(relay.running()) << "is coturn installed? (tools/debian-packages.txt)";
+    char secretFile[] = "/tmp/skirmora-relay-secret-XXXXXX";
+    const int fd = mkstemp(secretFile);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    std::ofstream(secretFile) << relay.secret() << "\n";
+    LobbyProcess service(
+        {"--turn-address", "127.0.0.1:" + std::to_string(relay.port()), "--turn-secret-file", secretFile});
+    std::remove(secretFile);
+    const auto previousServers = g::save.serverList;
+    const auto previousPort = g::save.port;
+    g::save.serverList = {service.url()};
+
+    const int code = Lobby::createRoom(2, "");
+    ASSERT_GT(code, 0);
+    const int ports[2] = {freePort(true), freePort(true)};
+    Lobby::Room rooms[2];
+    for (int i = 0; i < 2; i++) {
+        g::save.port = ports[i];
+        ASSERT_TRUE(Lobby::joinRoom(code, "", Player::Config(), -1)) << Lobby::lastProblem();
+        rooms[i].code = code;
+    }
+    for (int i = 0; i < 2; i++) {
+        g::save.port = ports[i];
+        ASSERT_TRUE(Lobby::statusRoom(rooms[i])) << Lobby::lastProblem();
+        ASSERT_TRUE(rooms[i].relay) << "player " << i;
+        EXPECT_EQ(rooms[i].relay->server, relay.address());
+    }
+    EXPECT_NE(rooms[0].relay->username, rooms[1].relay->username);
+    g::save.serverList = previousServers;
+    g::save.port = previousPort;
+
+    for (const Lobby::Room& room : rooms) {
+        udp::Socket socket;
+        ASSERT_TRUE(socket.bind(udp::Address(0x7F000001, 0)));
+        turn::Client client(*room.relay, [&](const uint8_t* d, size_t n) {
+            return socket.sendTo(d, n, udp::Address(room.relay->server.ip, room.relay->server.port)) ==
+                   static_cast<int>(n);
+        });
+        client.allocate(turn::steadyNow());
+        for (int step = 0; step < 200 && client.state() == turn::Client::State::Allocating; step++) {
+            if (!socket.waitReadable(10)) continue;
+            uint8_t buffer[1500];
+            udp::Address from;
+            const int length = socket.receiveFrom(buffer, sizeof buffer, &from);
+            std::optional<turn::Client::Delivery> ignored;
+            if (length > 0)
+                client.handle({from.host(), from.port()}, buffer, static_cast<size_t>(length),
+                              turn::steadyNow(), &ignored);
+        }
+        EXPECT_EQ(client.state(), turn::Client::State::Ready) << client.error() << "\n" << relay.log();
+        client.close();
+    }
 }
