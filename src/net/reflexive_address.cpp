@@ -1,5 +1,7 @@
 #include "net/reflexive_address.h"
 
+#include "net/stun_message.h"
+
 #include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <netdb.h>
@@ -9,75 +11,13 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <random>
 
 namespace reflexive {
-namespace {
-constexpr uint32_t MagicCookie = 0x2112A442;
-constexpr uint16_t BindingRequest = 0x0001;
-constexpr uint16_t BindingSuccess = 0x0101;
-constexpr uint16_t MappedAddress = 0x0001;
-constexpr uint16_t XorMappedAddress = 0x0020;
-constexpr size_t HeaderBytes = 20;
-
-uint16_t read16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] << 8 | p[1]);
-}
-uint32_t read32(const uint8_t* p) {
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-}
-
-Transaction freshTransaction() {
-    static std::mt19937 generator(std::random_device{}());
-    Transaction transaction{};
-    for (uint8_t& byte : transaction)
-        byte = static_cast<uint8_t>(generator());
-    return transaction;
-}
-} // namespace
-
-std::vector<uint8_t> bindingRequest(const Transaction& transaction) {
-    std::vector<uint8_t> bytes(HeaderBytes, 0);
-    bytes[0] = BindingRequest >> 8;
-    bytes[1] = BindingRequest & 0xFF;
-    for (int k = 0; k < 4; k++)
-        bytes[4 + k] = static_cast<uint8_t>(MagicCookie >> (24 - 8 * k));
-    std::copy(transaction.begin(), transaction.end(), bytes.begin() + 8);
-    return bytes;
-}
-
-std::optional<udp::Address> mappedAddress(const uint8_t* data, size_t size, const Transaction& transaction) {
-    if (size < HeaderBytes || read16(data) != BindingSuccess || read32(data + 4) != MagicCookie ||
-        !std::equal(transaction.begin(), transaction.end(), data + 8))
-        return std::nullopt;
-    const size_t length = read16(data + 2);
-    if (length % 4 != 0 || HeaderBytes + length > size) return std::nullopt;
-    std::optional<udp::Address> plain;
-    for (size_t at = HeaderBytes; at + 4 <= HeaderBytes + length;) {
-        const uint16_t type = read16(data + at);
-        const size_t valueLength = read16(data + at + 2);
-        const uint8_t* value = data + at + 4;
-        if (at + 4 + valueLength > HeaderBytes + length) return std::nullopt;
-        // Family 1 is IPv4: 8 bytes of reserved, family, port and address.
-        if ((type == XorMappedAddress || type == MappedAddress) && valueLength == 8 && value[1] == 1) {
-            uint16_t port = read16(value + 2);
-            uint32_t host = read32(value + 4);
-            if (type == XorMappedAddress) {
-                port = static_cast<uint16_t>(port ^ (MagicCookie >> 16));
-                host ^= MagicCookie;
-                return udp::Address(host, port);
-            }
-            plain = udp::Address(host, port);
-        }
-        at += 4 + (valueLength + 3) / 4 * 4;
-    }
-    return plain;
-}
 
 std::optional<udp::Address> discover(udp::Socket& socket, const udp::Address& server, int attempts,
                                      int waitMs) {
-    const Transaction transaction = freshTransaction();
-    const std::vector<uint8_t> request = bindingRequest(transaction);
+    const stun::Transaction transaction = stun::Transaction::random();
+    const std::vector<uint8_t> request = stun::bindingRequest(transaction);
     for (int attempt = 0; attempt < attempts; attempt++) {
         if (socket.sendTo(request.data(), request.size(), server) < 0) return std::nullopt;
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
@@ -91,7 +31,8 @@ std::optional<udp::Address> discover(udp::Socket& socket, const udp::Address& se
             // Nobody serves there (the host said so): no use asking again.
             if (length < 0 && errno == ECONNREFUSED) return std::nullopt;
             if (length <= 0 || !(from == server)) continue;
-            if (auto mapped = mappedAddress(answer, static_cast<size_t>(length), transaction)) return mapped;
+            if (const auto mapped = stun::mappedAddress(answer, static_cast<size_t>(length), transaction))
+                return udp::Address(mapped->ip, mapped->port);
         }
     }
     return std::nullopt;

@@ -14,13 +14,6 @@
 
 namespace reflexive {
 
-using Transaction = std::array<uint8_t, 12>;
-
-// A STUN Binding request (RFC 5389) with this transaction id: 20 bytes.
-std::vector<uint8_t> bindingRequest(const Transaction& transaction);
-// The mapped address of a Binding success answer to `transaction`; nothing for anything else.
-std::optional<udp::Address> mappedAddress(const uint8_t* data, size_t size, const Transaction& transaction);
-
 // Asks `server` from `socket` (bound, any blocking mode) up to `attempts` times, `waitMs` apart;
 // the address it saw, or nothing when it never answered.
 std::optional<udp::Address> discover(udp::Socket& socket, const udp::Address& server, int attempts = 4,
