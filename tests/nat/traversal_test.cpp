@@ -39,15 +39,19 @@ json ask(const std::string& url, const json& request) {
 namespace tiny {
 GGPOSession* session = nullptr;
 uint32_t state = 0;
+size_t players = 2;
 bool running = false;
 Clock::time_point runningAt;
 int frames = 0;
 
 bool advance(int) {
-    uint32_t inputs[2] = {};
+    uint32_t inputs[4] = {};
     int disconnected = 0;
-    if (ggpo_synchronize_input(session, inputs, sizeof inputs, &disconnected) != GGPO_OK) return true;
-    state = state * 31 + inputs[0] * 7 + inputs[1];
+    if (ggpo_synchronize_input(session, inputs, static_cast<int>(players * sizeof inputs[0]),
+                               &disconnected) != GGPO_OK)
+        return true;
+    for (size_t i = 0; i < players; i++)
+        state = state * 31 + inputs[i] * 7;
     frames++;
     ggpo_advance_frame(session);
     return true;
@@ -94,7 +98,9 @@ int playSession(int port, const std::vector<std::string>& remotes, const std::ve
         return -1;
     ggpo_set_match_key(tiny::session, key.data(), static_cast<int>(key.size()));
     GGPOPlayerHandle handles[4] = {};
-    int local = -1, remote = -1;
+    int local = -1;
+    std::vector<int> others;
+    tiny::players = remotes.size();
     for (size_t i = 0; i < remotes.size(); i++) {
         GGPOPlayer player{};
         player.size = sizeof player;
@@ -109,7 +115,7 @@ int playSession(int port, const std::vector<std::string>& remotes, const std::ve
             std::snprintf(player.u.remote.ip_address, sizeof player.u.remote.ip_address, "%s",
                           address->hostText().c_str());
             player.u.remote.port = address->port();
-            remote = static_cast<int>(i);
+            others.push_back(static_cast<int>(i));
         }
         ggpo_add_player(tiny::session, &player, &handles[i]);
     }
@@ -117,7 +123,7 @@ int playSession(int port, const std::vector<std::string>& remotes, const std::ve
     // our inputs to reach its own.
     const auto until = Clock::now() + 12s;
     std::optional<Clock::time_point> playedUntil;
-    GGPONetworkStats stats{};
+    int slowest = -1;
     while (Clock::now() < until && (!playedUntil || Clock::now() < *playedUntil)) {
         uint32_t word = static_cast<uint32_t>(tiny::frames % 7);
         if (ggpo_add_local_input(tiny::session, handles[local], &word, sizeof word) == GGPO_OK)
@@ -126,12 +132,16 @@ int playSession(int port, const std::vector<std::string>& remotes, const std::ve
         std::this_thread::sleep_for(16ms);
         if (tiny::frames >= SessionFrames && !playedUntil) {
             *frames = tiny::frames;
-            ggpo_get_network_stats(tiny::session, handles[remote], &stats);
+            for (const int other : others) {
+                GGPONetworkStats stats{};
+                ggpo_get_network_stats(tiny::session, handles[other], &stats);
+                slowest = std::max(slowest, stats.network.ping);
+            }
             playedUntil = Clock::now() + 3s;
         }
     }
     ggpo_close_session(tiny::session);
-    return tiny::running ? stats.network.ping : -1;
+    return tiny::running ? slowest : -1;
 }
 
 // One game: learn our addresses, join, wait for the room to fill, reach the others, play.
@@ -173,14 +183,16 @@ std::string playGame(const std::string& lobbyUrl, int code, int port) {
         return "fail " + problem;
     // How the other peer was reached: one of the addresses it told the lobby, or one its router
     // made for us alone.
-    std::string how = "learned";
+    std::string how;
     int checkRoundTrip = -1;
     for (size_t i = 0; i < reached.size(); i++) {
         if (remotes[i] == "localhost") continue;
         checkRoundTrip = std::max(checkRoundTrip, roundTrips[i]);
-        if (reached[i] == remotes[i]) how = "published";
+        std::string way = "learned";
+        if (reached[i] == remotes[i]) way = "published";
         for (const Lobby::Candidate& candidate : room.player_data[i].candidates)
-            if (candidate.remote == reached[i]) how = candidate.kind;
+            if (candidate.remote == reached[i]) way = candidate.kind;
+        how += (how.empty() ? "" : ",") + way;
     }
     int frames = 0;
     const int sessionRoundTrip = playSession(port, reached, room.matchKey, &frames);
@@ -194,15 +206,25 @@ std::string playGame(const std::string& lobbyUrl, int code, int port) {
     return out.str();
 }
 
-struct Pair {
-    Router first, second;
-    bool oneRouter; // both homes behind the first's router
+// One game's home: behind a new router of `kind`, or behind the router of home `behind`.
+struct Home {
+    Router kind;
+    int behind = -1;
+};
+
+struct Room {
+    std::vector<Home> homes;
     bool connects;
 };
 
-std::string pairName(const Pair& pair) {
-    if (pair.oneRouter) return std::string("both behind one ") + nat::routerName(pair.first);
-    return std::string(nat::routerName(pair.first)) + " / " + nat::routerName(pair.second);
+std::string roomName(const Room& room) {
+    if (room.homes.size() == 2 && room.homes[1].behind == 0)
+        return std::string("both behind one ") + nat::routerName(room.homes[0].kind);
+    std::string name;
+    for (const Home& home : room.homes)
+        name += (name.empty() ? "" : " / ") + (home.behind >= 0 ? "+" + std::to_string(home.behind + 1)
+                                                                : std::string(nat::routerName(home.kind)));
+    return name;
 }
 
 class NatTraversal : public ::testing::Test {
@@ -212,11 +234,13 @@ protected:
         if (!why.empty()) GTEST_SKIP() << why;
     }
 
-    // Plays one pair; answers each game's result line.
-    std::pair<std::string, std::string> play(const Pair& pair) {
+    // Plays one room; answers each game's result line.
+    std::vector<std::string> play(const Room& setup) {
         nat::SimInternet net;
-        const nat::Host first = net.addHome(pair.first);
-        const nat::Host second = pair.oneRouter ? net.addNeighbour(first) : net.addHome(pair.second);
+        std::vector<nat::Host> hosts;
+        for (const Home& home : setup.homes)
+            hosts.push_back(home.behind >= 0 ? net.addNeighbour(hosts[static_cast<size_t>(home.behind)])
+                                             : net.addHome(home.kind));
         EXPECT_TRUE(net.ok()) << net.problem();
         if (!net.ok()) return {};
         const std::string folder = ::testing::TempDir() + "nat-lobby-" + std::to_string(getpid());
@@ -234,41 +258,58 @@ protected:
         EXPECT_GT(port, 0) << "the lobby did not start";
         const std::string url = "http://203.0.113.1:" + std::to_string(port) + "/";
         nat::Child stun = net.spawn(net.servers(), [] { return nat::serveStun("203.0.113.1", {3478}, 40s); });
-        nat::Child create = net.spawn(net.servers(), [url] {
-            const json answer = ask(url, Lobby::createRequest(2, ""));
+        const int size = static_cast<int>(hosts.size());
+        nat::Child create = net.spawn(net.servers(), [url, size] {
+            const json answer = ask(url, Lobby::createRequest(size, ""));
             return std::to_string(answer.value("code", -1));
         });
         const int code = std::atoi(create.collect(10s).c_str());
         EXPECT_GE(code, 0);
-        nat::Child a = net.spawn(first, [url, code] { return playGame(url, code, 5000); });
-        nat::Child b = net.spawn(second, [url, code] { return playGame(url, code, 5001); });
-        std::pair<std::string, std::string> results{a.collect(40s), b.collect(40s)};
+        // Each game has a match port of its own: games behind one router share the lobby's view
+        // of their address, and the port tells them apart.
+        std::vector<nat::Child> games;
+        for (size_t i = 0; i < hosts.size(); i++)
+            games.push_back(net.spawn(
+                hosts[i], [url, code, i] { return playGame(url, code, 5000 + static_cast<int>(i)); }));
+        std::vector<std::string> results;
+        for (nat::Child& game : games)
+            results.push_back(game.collect(40s));
         net.stop(lobby);
         std::filesystem::remove_all(folder);
         return results;
     }
 
-    void playAll(const std::vector<Pair>& pairs) {
+    // Plays every room and prints the table: who connects, how game 1 reached the others, the
+    // wait from the check's start until the session runs, and the round trips measured.
+    void playAll(const std::vector<Room>& rooms) {
         std::ostringstream table;
-        table << "\n" << std::left;
-        char line[160];
-        std::snprintf(line, sizeof line, "%-28s %-10s %-10s %-12s %-14s %-14s\n", "routers", "connects",
-                      "how", "connect ms", "check rtt ms", "session rtt ms");
+        table << "\n";
+        char line[240];
+        std::snprintf(line, sizeof line, "%-36s %-9s %-28s %-11s %-13s %-14s\n", "routers", "connects",
+                      "how (game 1)", "connect ms", "check rtt ms", "session rtt ms");
         table << line;
-        for (const Pair& pair : pairs) {
-            SCOPED_TRACE(pairName(pair));
-            const auto [first, second] = play(pair);
-            const bool connected = first.rfind("ok", 0) == 0 && second.rfind("ok", 0) == 0;
-            EXPECT_EQ(connected, pair.connects) << first << " | " << second;
-            std::istringstream read(first);
-            std::string word, how = "-", connectMs = "-", checkRtt = "-", sessionRtt = "-";
-            read >> word;
-            if (connected) read >> connectMs >> checkRtt >> sessionRtt >> how;
-            std::snprintf(line, sizeof line, "%-28s %-10s %-10s %-12s %-14s %-14s\n", pairName(pair).c_str(),
-                          connected ? "yes" : "no", connected ? ("direct/" + how).c_str() : "-",
-                          connectMs.c_str(), checkRtt.c_str(), sessionRtt.c_str());
+        for (const Room& room : rooms) {
+            SCOPED_TRACE(roomName(room));
+            const std::vector<std::string> results = play(room);
+            bool connected = !results.empty();
+            std::string all;
+            for (const std::string& result : results) {
+                connected = connected && result.rfind("ok", 0) == 0;
+                all += result + " | ";
+            }
+            EXPECT_EQ(connected, room.connects) << all;
+            std::string how = "-", connectMs = "-", checkRtt = "-", sessionRtt = "-";
+            if (connected) {
+                std::istringstream read(results[0]);
+                std::string word;
+                read >> word >> connectMs >> checkRtt >> sessionRtt >> how;
+                how = "direct/" + how;
+            }
+            std::snprintf(line, sizeof line, "%-36s %-9s %-28s %-11s %-13s %-14s\n", roomName(room).c_str(),
+                          connected ? "yes" : "no", how.c_str(), connectMs.c_str(), checkRtt.c_str(),
+                          sessionRtt.c_str());
             table << line;
-            if (!connected) table << "    " << first << " | " << second << "\n";
+            if (!connected) table << "    " << all << "\n";
         }
         std::cout << table.str();
     }
@@ -278,21 +319,28 @@ protected:
 // Two pairs that need what the lobby passes on: a port-changing router on both sides, and two
 // homes behind one router that must meet on their own addresses.
 TEST_F(NatTraversal, PeersBehindPortChangingRoutersPlayDirectly) {
-    playAll({{Router::NewPort, Router::NewPort, false, true},
-             {Router::Symmetric, Router::Symmetric, true, true}});
+    playAll({{{{Router::NewPort}, {Router::NewPort}}, true},
+             {{{Router::Symmetric}, {Router::Symmetric, 0}}, true}});
+}
+
+// Four games behind four different ways into the internet, two of them behind one router: every
+// one reaches every other, each on the address that works for that pair.
+TEST_F(NatTraversal, FourPeersBehindMixedRoutersPlayOneMatch) {
+    playAll({{{{Router::Keep}, {Router::NewPort}, {Router::None}, {Router::Keep, 0}}, true},
+             {{{Router::Symmetric}, {Router::None}, {Router::Symmetric, 0}, {Router::None}}, true}});
 }
 
 // Every pair of router kinds; symmetric against a filtering router needs a relay.
 TEST_F(NatTraversal, EveryPairOfRoutersSoak) {
     const Router kinds[] = {Router::None, Router::Keep, Router::NewPort, Router::Symmetric};
-    std::vector<Pair> pairs;
+    std::vector<Room> rooms;
     for (size_t i = 0; i < 4; i++)
         for (size_t j = i; j < 4; j++) {
             const bool symmetricBlocked = (kinds[i] == Router::Symmetric && kinds[j] != Router::None) ||
                                           (kinds[j] == Router::Symmetric && kinds[i] != Router::None);
-            pairs.push_back({kinds[i], kinds[j], false, !symmetricBlocked});
+            rooms.push_back({{{kinds[i]}, {kinds[j]}}, !symmetricBlocked});
         }
     for (const Router kind : {Router::Keep, Router::NewPort, Router::Symmetric})
-        pairs.push_back({kind, kind, true, true});
-    playAll(pairs);
+        rooms.push_back({{{kind}, {kind, 0}}, true});
+    playAll(rooms);
 }
