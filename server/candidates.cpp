@@ -18,7 +18,7 @@ bool usableRemote(const std::string& remote) {
 }
 } // namespace
 
-std::string checkedCandidates(const json& request, const std::string& source) {
+std::string checkedCandidates(const json& request, const std::string& source, const std::string& relayHost) {
     json kept = json::array();
     const auto list = request.find("candidates");
     if (list == request.end() || !list->is_array()) return kept.dump();
@@ -32,8 +32,10 @@ std::string checkedCandidates(const json& request, const std::string& source) {
         const std::string& text = remote->get_ref<const std::string&>();
         if (!usableRemote(text)) continue;
         const std::string& type = kind->get_ref<const std::string&>();
-        if (type == "srflx" && text.substr(0, text.rfind(':')) != source) continue;
-        if (type != "srflx" && type != "host") continue;
+        const std::string host = text.substr(0, text.rfind(':'));
+        if (type == "srflx" && host != source) continue;
+        if (type == "relay" && (relayHost.empty() || host != relayHost)) continue;
+        if (type != "srflx" && type != "host" && type != "relay") continue;
         const json candidate = {{"kind", type}, {"remote", text}};
         if (std::find(kept.begin(), kept.end(), candidate) == kept.end()) kept.push_back(candidate);
     }

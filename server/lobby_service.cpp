@@ -185,7 +185,8 @@ Reply LobbyService::joinRoom(const json& request, const std::string& source, Clo
     if (!checkPassword(admitted.password, *password, limits.passwordIterations))
         return refuse(403, source, reason, "wrong password");
     if (!admitted.password.open()) store.passwordAccepted(*code, admitted.password.salt);
-    const Member member{*remote, *config, -1, checkedCandidates(request, source)};
+    const std::string relayHost = relay.enabled() ? relay.address.substr(0, relay.address.rfind(':')) : "";
+    const Member member{*remote, *config, -1, checkedCandidates(request, source, relayHost)};
     const Outcome outcome = store.join(*code, admitted.password.salt, *slot, member, now);
     if (outcome != Outcome::Ok) return refuseOutcome(outcome, source, reason);
     return ok();
