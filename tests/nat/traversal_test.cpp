@@ -7,6 +7,7 @@
 #include "nat/stun_responder.h"
 #include "net/lobby.h"
 #include "net/net_tools.h"
+#include "net/relay_transport.h"
 #include "net/rollback/rollback.h"
 
 #include <gtest/gtest.h>
@@ -16,9 +17,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <thread>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 using nat::Router;
@@ -85,7 +88,7 @@ bool event(GGPOEvent* e) {
 // Plays a short session with the room's peers at `remotes` ("localhost" for us); answers the
 // round trip the session measured, or -1 when it never ran.
 int playSession(int port, const std::vector<std::string>& remotes, const std::vector<uint8_t>& key,
-                int* frames) {
+                int* frames, std::unique_ptr<turn::Client> relayClient = nullptr) {
     GGPOSessionCallbacks callbacks{};
     callbacks.begin_game = tiny::begin;
     callbacks.save_game_state = tiny::save;
@@ -97,6 +100,12 @@ int playSession(int port, const std::vector<std::string>& remotes, const std::ve
                            static_cast<unsigned short>(port)) != GGPO_OK)
         return -1;
     ggpo_set_match_key(tiny::session, key.data(), static_cast<int>(key.size()));
+    if (relayClient) {
+        GGPOTransport inner;
+        ggpo_get_transport(tiny::session, &inner);
+        const GGPOTransport relayed = relay::wrapTransport(inner, std::move(relayClient));
+        ggpo_set_transport(tiny::session, &relayed);
+    }
     GGPOPlayerHandle handles[4] = {};
     int local = -1;
     std::vector<int> others;
@@ -144,6 +153,34 @@ int playSession(int port, const std::vector<std::string>& remotes, const std::ve
     return tiny::running ? slowest : -1;
 }
 
+// Allocates on the relay from the match port, before the session binds it again: the router's
+// mapping towards the relay stays the one the allocation knows.
+std::unique_ptr<turn::Client> allocateOn(int port, const turn::Credentials& credentials) {
+    udp::Socket socket;
+    if (!socket.bind(udp::Address::any(static_cast<uint16_t>(port))) || !socket.setNonBlocking(true))
+        return nullptr;
+    const udp::Address server(credentials.server.ip, credentials.server.port);
+    auto client = std::make_unique<turn::Client>(credentials, [&](const uint8_t* data, size_t length) {
+        return socket.sendTo(data, length, server) == static_cast<int>(length);
+    });
+    client->allocate(turn::steadyNow());
+    for (const auto until = Clock::now() + 3s;
+         client->state() == turn::Client::State::Allocating && Clock::now() < until;) {
+        socket.waitReadable(5);
+        uint8_t buffer[1500];
+        udp::Address from;
+        for (int length; (length = socket.receiveFrom(buffer, sizeof buffer, &from)) >= 0;) {
+            std::optional<turn::Client::Delivery> ignored;
+            client->handle({from.host(), from.port()}, buffer, static_cast<size_t>(length), turn::steadyNow(),
+                           &ignored);
+        }
+        client->service(turn::steadyNow());
+    }
+    client->setSender(nullptr);
+    if (client->state() != turn::Client::State::Ready) return nullptr;
+    return client;
+}
+
 // One game: learn our addresses, join, wait for the room to fill, reach the others, play.
 // Answers "ok <connect ms> <check round trip> <session round trip> <how>" or "fail <why>".
 // Each game has a match port of its own: two homes behind one router share the lobby's view of
@@ -179,8 +216,39 @@ std::string playGame(const std::string& lobbyUrl, int code, int port) {
     std::string problem;
     std::vector<int> roundTrips;
     std::vector<std::string> reached;
-    if (!reachRoom(port, remotes, candidates, room.matchKey, &problem, &roundTrips, &reached))
-        return "fail " + problem;
+    std::unique_ptr<turn::Client> relayClient;
+    if (!reachRoom(port, remotes, candidates, room.matchKey, &problem, &roundTrips, &reached)) {
+        // No way straight through: the room's relay, when the lobby offers one. Our relayed
+        // address goes to the room with another join; theirs comes back with the polls.
+        if (!room.relay) return "fail " + problem;
+        relayClient = allocateOn(port, *room.relay);
+        if (!relayClient) return "fail no relay allocation";
+        std::vector<Lobby::Candidate> withRelay = own;
+        withRelay.push_back({"relay", turn::toString(*relayClient->relayedAddress())});
+        Lobby::setOwnCandidates(withRelay);
+        json again = Lobby::joinRequest(code, "", Player::Config(), -1);
+        again["remote"] = join["remote"];
+        if (Lobby::refusal(ask(lobbyUrl, again)) != "") return "fail the lobby refused our relayed address";
+        for (size_t i = 0; i < remotes.size(); i++) {
+            if (remotes[i] == "localhost") continue;
+            std::optional<std::string> theirs;
+            for (const auto until = Clock::now() + 10s; !theirs && Clock::now() < until;) {
+                json status = {{"reason", "status-room"}, {"code", code}, {"remote", join["remote"]}};
+                Lobby::Room now;
+                std::string why;
+                if (Lobby::readRoomStatus(ask(lobbyUrl, status), now, why))
+                    for (const Lobby::Candidate& candidate : now.player_data[i].candidates)
+                        if (candidate.kind == "relay") theirs = candidate.remote;
+                if (!theirs) std::this_thread::sleep_for(200ms);
+            }
+            if (!theirs) return "fail player " + std::to_string(i + 1) + " never told a relayed address";
+            const std::optional<udp::Address> address = parseRemote(*theirs);
+            if (!address) return "fail a relayed address that is no address";
+            relayClient->addPeer({address->host(), address->port()}, turn::steadyNow());
+            reached[i] = *theirs;
+            room.player_data[i].candidates.push_back({"relay", *theirs});
+        }
+    }
     // How the other peer was reached: one of the addresses it told the lobby, or one its router
     // made for us alone.
     std::string how;
@@ -195,7 +263,7 @@ std::string playGame(const std::string& lobbyUrl, int code, int port) {
         how += (how.empty() ? "" : ",") + way;
     }
     int frames = 0;
-    const int sessionRoundTrip = playSession(port, reached, room.matchKey, &frames);
+    const int sessionRoundTrip = playSession(port, reached, room.matchKey, &frames, std::move(relayClient));
     if (sessionRoundTrip < 0) return "fail the session never ran";
     // From the check's start until the session runs: what the player waits.
     const int connectMs = static_cast<int>(
@@ -215,9 +283,16 @@ struct Home {
 struct Room {
     std::vector<Home> homes;
     bool connects;
+    // The lobby offers a relay (coturn beside it, also answering the games' binding requests).
+    bool relay = false;
 };
 
 std::string roomName(const Room& room) {
+    if (room.relay) {
+        Room plain = room;
+        plain.relay = false;
+        return roomName(plain) + " (relay offered)";
+    }
     if (room.homes.size() == 2 && room.homes[1].behind == 0)
         return std::string("both behind one ") + nat::routerName(room.homes[0].kind);
     std::string name;
@@ -245,11 +320,34 @@ protected:
         if (!net.ok()) return {};
         const std::string folder = ::testing::TempDir() + "nat-lobby-" + std::to_string(getpid());
         std::filesystem::create_directories(folder);
-        const pid_t lobby =
-            net.exec(net.servers(),
-                     {SKIRMORA_LOBBY_BINARY, "--host", "203.0.113.1", "--port", "0", "--port-file",
-                      folder + "/port", "--rate", "0", "--slots-per-address", "4"},
-                     folder + "/log");
+        std::vector<std::string> lobbyArguments = {SKIRMORA_LOBBY_BINARY,
+                                                   "--host",
+                                                   "203.0.113.1",
+                                                   "--port",
+                                                   "0",
+                                                   "--port-file",
+                                                   folder + "/port",
+                                                   "--rate",
+                                                   "0",
+                                                   "--slots-per-address",
+                                                   "4"};
+        pid_t relay = -1;
+        if (setup.relay) {
+            const std::string secret = "relay-secret-of-this-run-" + std::to_string(getpid());
+            std::ofstream(folder + "/secret") << secret << "\n";
+            std::ofstream(folder + "/turnserver.conf")
+                << "listening-ip=203.0.113.1\nrelay-ip=203.0.113.1\nlistening-port=3478\n"
+                << "min-port=49152\nmax-port=49252\nuse-auth-secret\nstatic-auth-secret=" << secret << "\n"
+                << "realm=skirmora.test\nno-tls\nno-dtls\nno-tcp\nno-tcp-relay\nno-cli\nno-rfc5780\n"
+                << "no-multicast-peers\nuserdb=" << folder << "/turndb\npidfile=" << folder
+                << "/turnserver.pid\nlog-file=" << folder << "/turn.log\nsimple-log\nno-stdout-log\n";
+            relay = net.exec(net.servers(), {"turnserver", "-c", folder + "/turnserver.conf"},
+                             folder + "/turn.out");
+            lobbyArguments.insert(lobbyArguments.end(), {"--turn-address", "203.0.113.1:3478",
+                                                         "--turn-secret-file", folder + "/secret"});
+            std::this_thread::sleep_for(1s); // coturn binds quickly; the games ask it seconds later
+        }
+        const pid_t lobby = net.exec(net.servers(), lobbyArguments, folder + "/log");
         int port = 0;
         for (int waited = 0; waited < 100 && !port; waited++) {
             std::ifstream file(folder + "/port");
@@ -257,7 +355,9 @@ protected:
         }
         EXPECT_GT(port, 0) << "the lobby did not start";
         const std::string url = "http://203.0.113.1:" + std::to_string(port) + "/";
-        nat::Child stun = net.spawn(net.servers(), [] { return nat::serveStun("203.0.113.1", {3478}, 40s); });
+        nat::Child stun;
+        if (!setup.relay)
+            stun = net.spawn(net.servers(), [] { return nat::serveStun("203.0.113.1", {3478}, 60s); });
         const int size = static_cast<int>(hosts.size());
         nat::Child create = net.spawn(net.servers(), [url, size] {
             const json answer = ask(url, Lobby::createRequest(size, ""));
@@ -273,8 +373,9 @@ protected:
                 hosts[i], [url, code, i] { return playGame(url, code, 5000 + static_cast<int>(i)); }));
         std::vector<std::string> results;
         for (nat::Child& game : games)
-            results.push_back(game.collect(40s));
+            results.push_back(game.collect(60s));
         net.stop(lobby);
+        if (relay > 0) net.stop(relay);
         std::filesystem::remove_all(folder);
         return results;
     }
@@ -303,7 +404,7 @@ protected:
                 std::istringstream read(results[0]);
                 std::string word;
                 read >> word >> connectMs >> checkRtt >> sessionRtt >> how;
-                how = "direct/" + how;
+                how = (how.find("relay") != std::string::npos ? "relayed/" : "direct/") + how;
             }
             std::snprintf(line, sizeof line, "%-36s %-9s %-28s %-11s %-13s %-14s\n", roomName(room).c_str(),
                           connected ? "yes" : "no", how.c_str(), connectMs.c_str(), checkRtt.c_str(),
@@ -330,7 +431,8 @@ TEST_F(NatTraversal, FourPeersBehindMixedRoutersPlayOneMatch) {
              {{{Router::Symmetric}, {Router::None}, {Router::Symmetric, 0}, {Router::None}}, true}});
 }
 
-// Every pair of router kinds; symmetric against a filtering router needs a relay.
+// Every pair of router kinds; symmetric against a filtering router needs a relay, and plays
+// through the lobby's where it offers one.
 TEST_F(NatTraversal, EveryPairOfRoutersSoak) {
     const Router kinds[] = {Router::None, Router::Keep, Router::NewPort, Router::Symmetric};
     std::vector<Room> rooms;
@@ -342,5 +444,16 @@ TEST_F(NatTraversal, EveryPairOfRoutersSoak) {
         }
     for (const Router kind : {Router::Keep, Router::NewPort, Router::Symmetric})
         rooms.push_back({{{kind}, {kind, 0}}, true});
+    // The pairs that need it again, with the lobby's relay.
+    if (access("/usr/bin/turnserver", X_OK) == 0)
+        for (const Router kind : {Router::Keep, Router::NewPort, Router::Symmetric})
+            rooms.push_back({{{kind}, {Router::Symmetric}}, true, true});
     playAll(rooms);
+}
+
+// Two games behind routers that give every destination a port of its own: nothing gets through
+// straight, and the lobby's relay carries the match.
+TEST_F(NatTraversal, SymmetricAgainstSymmetricPlaysRelayed) {
+    if (access("/usr/bin/turnserver", X_OK) != 0) GTEST_SKIP() << "coturn is not installed";
+    playAll({{{{Router::Symmetric}, {Router::Symmetric}}, true, true}});
 }
