@@ -46,6 +46,9 @@ struct Room {
     int code = -1;
     // Typed by the user, sent on create and join; never read from the service.
     std::string password;
+    // The password the join into this room used, for joining it again (to tell the room a
+    // relayed address once it is full).
+    std::string joinPassword;
     int player_max = 2;
     int player_count = 0;
     std::array<PlayerData, 4> player_data;

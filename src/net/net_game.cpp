@@ -9,6 +9,8 @@
 #include "net/net_conditions.h"
 #include "net/net_tools.h"
 #include "net/press_keeper.h"
+#include "net/relay_fallback.h"
+#include "net/relay_transport.h"
 #include "net/room_fighters.h"
 #include "services/audio.h"
 #include "services/online_settings.h"
@@ -19,12 +21,15 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 GGPOSession* NetGame::ggpo = nullptr;
@@ -72,6 +77,68 @@ std::string failed;
 int measuredRoundTrip = -1;
 // How each slot's peer was reached by the check, for the connection panel.
 std::array<Route, 4> routes{};
+// The allocation on the lobby's relay when some player can only be reached through it; the
+// session's transport takes it over.
+std::unique_ptr<turn::Client> relayClient;
+
+// Nothing got through straight to some players: when the lobby offers a relay, allocate on it
+// from the match port, tell the room the relayed address with another join, and wait for the
+// same from each player not reached. `reached` then holds their relayed addresses. False (the
+// check's reason stands) without a relay or when any of it fails.
+bool relayAround(Lobby::Room& room, const std::vector<size_t>& slotOf, std::vector<std::string>& reached,
+                 int port) {
+    if (!room.relay) return false;
+    std::cout << "Online: trying the lobby's relay\n";
+    relayClient = relay::allocateFrom(port, *room.relay);
+    if (!relayClient || !relayClient->relayedAddress()) {
+        std::cerr << "Online: the relay gave no address\n";
+        relayClient.reset();
+        return false;
+    }
+    std::vector<Lobby::Candidate> own = Lobby::ownCandidates();
+    std::erase_if(own, [](const Lobby::Candidate& c) { return c.kind == "relay"; });
+    own.push_back({"relay", turn::toString(*relayClient->relayedAddress())});
+    Lobby::setOwnCandidates(own);
+    const auto mine = std::find_if(room.player_data.begin(), room.player_data.end(),
+                                   [](const Lobby::PlayerData& slot) { return slot.remote == "localhost"; });
+    if (mine == room.player_data.end() || !Lobby::joinRoom(room.code, room.joinPassword, mine->config, -1)) {
+        std::cerr << "Online: the lobby did not take the relayed address: " << Lobby::lastProblem() << "\n";
+        relayClient.reset();
+        return false;
+    }
+    // Everyone not reached fails its own check at about the same moment, then allocates and joins.
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);;) {
+        Lobby::Room now;
+        now.code = room.code;
+        bool all = Lobby::statusRoom(now);
+        for (size_t i = 0; all && i < reached.size() && i < slotOf.size(); i++) {
+            if (!reached[i].empty()) continue;
+            const Lobby::PlayerData& theirs = now.player_data[slotOf[i]];
+            all = std::any_of(theirs.candidates.begin(), theirs.candidates.end(),
+                              [](const Lobby::Candidate& c) { return c.kind == "relay"; });
+        }
+        if (all) {
+            for (size_t i = 0; i < reached.size() && i < slotOf.size(); i++) {
+                if (!reached[i].empty()) continue;
+                for (const Lobby::Candidate& candidate : now.player_data[slotOf[i]].candidates)
+                    if (candidate.kind == "relay") reached[i] = candidate.remote;
+                room.player_data[slotOf[i]].candidates = now.player_data[slotOf[i]].candidates;
+                const std::optional<udp::Address> address = parseRemote(reached[i]);
+                if (!address) {
+                    relayClient.reset();
+                    return false;
+                }
+                relayClient->addPeer({address->host(), address->port()}, turn::steadyNow());
+            }
+            return true;
+        }
+        if (std::chrono::steady_clock::now() >= until) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    std::cerr << "Online: a player not reached never told a relayed address\n";
+    relayClient.reset();
+    return false;
+}
 int chosenDelay = 0;
 // What the time sync asked this peer to give up and it has not yet, and whether the last frame
 // was one given up (they are spread so that the match never visibly freezes).
@@ -142,17 +209,30 @@ bool NetGame::prepare(Lobby::Room room) {
     std::string problem;
     std::vector<int> roundTrips;
     std::vector<std::string> reached;
-    if (!reachRoom(port, remotes, candidates, room.matchKey, &problem, &roundTrips, &reached))
-        return fail(std::move(problem));
-    // From here on every peer is talked to where it answered from.
+    relayClient.reset();
+    if (!reachRoom(port, remotes, candidates, room.matchKey, &problem, &roundTrips, &reached)) {
+        if (!room.relay) return fail(std::move(problem));
+        if (!relayAround(room, slotOf, reached, port))
+            return fail("could not reach every player, not even through the lobby's relay");
+    }
+    // From here on every peer is talked to where it answered from, or through the relay.
     routes = {};
     for (size_t i = 0; i < reached.size() && i < slotOf.size(); i++) {
-        if (reached[i] != "localhost") routes[slotOf[i]] = Route::Direct;
+        Lobby::PlayerData& slot = room.player_data[slotOf[i]];
+        if (reached[i] == "localhost") continue;
+        const bool relayed =
+            std::any_of(slot.candidates.begin(), slot.candidates.end(), [&](const Lobby::Candidate& c) {
+                return c.kind == "relay" && c.remote == reached[i];
+            });
+        routes[slotOf[i]] = relayed ? Route::Relayed : Route::Direct;
         if (reached[i] != remotes[i])
-            std::cout << "Online: player " << slotOf[i] + 1 << " answered from " << reached[i] << "\n";
-        room.player_data[slotOf[i]].remote = reached[i];
+            std::cout << "Online: player " << slotOf[i] + 1 << (relayed ? " relayed at " : " answered from ")
+                      << reached[i] << "\n";
+        slot.remote = reached[i];
+        // The data check speaks straight to a peer; a relayed one is left to the session's own
+        // comparison of the matches.
+        remotes[i] = relayed ? "" : reached[i];
     }
-    remotes = reached;
     // The slowest link decides: every peer waits for the last input of a frame.
     for (const int roundTrip : roundTrips)
         measuredRoundTrip = std::max(measuredRoundTrip, roundTrip);
@@ -200,6 +280,14 @@ bool NetGame::start(Lobby::Room room) {
         std::cerr << "GGPO: The room's match key is unusable\n";
         failed = "the room's match key is unusable";
         return false;
+    }
+    if (relayClient) {
+        GGPOTransport inner;
+        if (ggpo_get_transport(ggpo, &inner) == GGPO_OK) {
+            const GGPOTransport relayed = relay::wrapTransport(inner, std::move(relayClient));
+            ggpo_set_transport(ggpo, &relayed);
+        }
+        relayClient.reset();
     }
     if (const std::optional<NetConditions> conditions = NetConditions::load()) conditions->install(ggpo);
     ggpo_set_disconnect_timeout(ggpo, 3000);

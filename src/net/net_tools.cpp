@@ -365,7 +365,11 @@ bool verify_UDP_hole_punch(int port, std::vector<std::string> remotes, const Mat
 bool reachRoom(int port, const std::vector<std::string>& remotes,
                const std::vector<std::vector<std::string>>& candidates, const MatchKey& key,
                std::string* problem, std::vector<int>* roundTripsMs, std::vector<std::string>* reached) {
-    if (reached) *reached = remotes;
+    if (reached) {
+        *reached = remotes;
+        for (std::string& entry : *reached)
+            if (!isOwnOrEmpty(entry)) entry.clear();
+    }
     if (roundTripsMs) roundTripsMs->assign(remotes.size(), -1);
     // Nothing to reach: no socket either, so a room of one sends nothing at all.
     if (std::all_of(remotes.begin(), remotes.end(), isOwnOrEmpty)) return true;

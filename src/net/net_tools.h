@@ -35,8 +35,8 @@ bool verify_UDP_hole_punch(int port, std::vector<std::string> remotes, const Mat
 // datagrams are taken from whatever address they come from when the room's tag proves the
 // sender (a router may map the peer's port anew for us), never from a stranger; so without a
 // key only published addresses count. `reached`, when given, gets per entry the address the
-// peer was heard from (the remote itself when never heard, and for our own or an empty slot):
-// the one the session talks to.
+// peer was heard from ("" when never heard; the entry itself for our own or an empty slot): the
+// one the session talks to.
 bool reachRoom(int port, const std::vector<std::string>& remotes,
                const std::vector<std::vector<std::string>>& candidates, const MatchKey& key = {},
                std::string* problem = nullptr, std::vector<int>* roundTripsMs = nullptr,

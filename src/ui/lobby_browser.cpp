@@ -127,14 +127,17 @@ void Lobby::Browser::settle() {
         joining_ = createdRoom(answer);
         if (joining_ == -1)
             message = "No room was made: " + lastProblem();
-        else
+        else {
+            joiningPassword_ = room.password;
             send(Step::Join, joinRequest(joining_, room.password, config, -1));
+        }
         break;
     case Step::Join:
         if (answer.is_null()) {
             message = "The lobby did not let you into " + roomName(joining_) + ": " + lastProblem();
         } else {
             room.code = joining_;
+            room.joinPassword = joiningPassword_;
             missedPolls_ = 0;
             countdown = PollInterval;
             sincePoll_.restart();
@@ -161,9 +164,11 @@ void Lobby::Browser::settle() {
 void Lobby::Browser::settleStatus(const nlohmann::json& answer) {
     const int code = room.code;
     const std::string password = room.password;
+    const std::string joinPassword = room.joinPassword;
     if (roomStatus(answer, room)) {
         // The service never carries the password back: the field keeps what was typed.
         room.password = password;
+        room.joinPassword = joinPassword;
         if (missedPolls_ > 0) message = "In " + roomName(code) + ": the lobby answers again.";
         missedPolls_ = 0;
         return;
@@ -241,6 +246,7 @@ void Lobby::Browser::browseView() {
             if (ImGui::Button(("Join##" + code).c_str())) {
                 message.clear();
                 joining_ = entry.code;
+                joiningPassword_ = entry.password;
                 send(Step::Join, joinRequest(entry.code, entry.password, config, -1));
             }
         }
@@ -277,7 +283,8 @@ void Lobby::Browser::roomView() {
         ImGui::TableSetupColumn("Address");
         ImGui::TableSetupColumn("Ping to the lobby");
         ImGui::TableHeadersRow();
-        const size_t seats = static_cast<size_t>(std::clamp(room.player_max, 0, static_cast<int>(room.player_data.size())));
+        const size_t seats =
+            static_cast<size_t>(std::clamp(room.player_max, 0, static_cast<int>(room.player_data.size())));
         for (size_t i = 0; i < seats; i++) {
             const Lobby::PlayerData& slot = room.player_data[i];
             ImGui::TableNextRow();
@@ -317,7 +324,8 @@ const sf::Texture* Lobby::Browser::portrait(size_t slot, const Player::Config& f
     if (drawn.picture && drawn.fighter == fighter) return &drawn.picture->getTexture();
     if (!drawn.picture) {
         drawn.picture = std::make_unique<sf::RenderTexture>();
-        if (!drawn.picture->create(static_cast<unsigned>(PortraitWidth), static_cast<unsigned>(PortraitHeight))) {
+        if (!drawn.picture->create(static_cast<unsigned>(PortraitWidth),
+                                   static_cast<unsigned>(PortraitHeight))) {
             drawn.picture.reset();
             return nullptr;
         }
@@ -327,7 +335,8 @@ const sf::Texture* Lobby::Browser::portrait(size_t slot, const Player::Config& f
     Player player;
     player.setConfig(fighter);
     drawn.picture->clear();
-    Menu::drawPreview(*drawn.picture, player, player.getRealBoundingBox(), {0, 0, PortraitWidth, PortraitHeight});
+    Menu::drawPreview(*drawn.picture, player, player.getRealBoundingBox(),
+                      {0, 0, PortraitWidth, PortraitHeight});
     drawn.picture->display();
     g::video.camera = camera;
     g::video.setActive(true);

@@ -528,21 +528,45 @@ protected:
 
     // Starts the lobby and the STUN server, then one game in a home behind a router of each kind,
     // both in their lobby browsers; false (with the failure recorded) when any of it fails.
-    bool startGames(nat::Router first, nat::Router second) {
+    // With `relay`, coturn runs beside the lobby (answering the binding requests too) and the
+    // lobby offers it to full rooms.
+    bool startGames(nat::Router first, nat::Router second, bool relay = false) {
         homes = {net->addHome(first), net->addHome(second)};
         EXPECT_TRUE(net->ok()) << net->problem();
         const fs::path folder = base / "nat_lobby";
         fs::create_directories(folder);
-        net->exec(net->servers(),
-                  {SKIRMORA_LOBBY_BINARY, "--host", "203.0.113.1", "--port", "0", "--port-file",
-                   (folder / "port").string(), "--member-timeout-ms", "600000"},
-                  (folder / "log").string());
+        std::vector<std::string> lobbyArguments = {SKIRMORA_LOBBY_BINARY,
+                                                   "--host",
+                                                   "203.0.113.1",
+                                                   "--port",
+                                                   "0",
+                                                   "--port-file",
+                                                   (folder / "port").string(),
+                                                   "--member-timeout-ms",
+                                                   "600000"};
+        if (relay) {
+            const std::string secret = "relay-secret-of-this-run-" + std::to_string(getpid());
+            std::ofstream(folder / "secret") << secret << "\n";
+            std::ofstream(folder / "turnserver.conf")
+                << "listening-ip=203.0.113.1\nrelay-ip=203.0.113.1\nlistening-port=3478\n"
+                << "min-port=49152\nmax-port=49252\nuse-auth-secret\nstatic-auth-secret=" << secret << "\n"
+                << "realm=skirmora.test\nno-tls\nno-dtls\nno-tcp\nno-tcp-relay\nno-cli\nno-rfc5780\n"
+                << "no-multicast-peers\nuserdb=" << (folder / "turndb").string()
+                << "\npidfile=" << (folder / "turnserver.pid").string()
+                << "\nlog-file=" << (folder / "turn.log").string() << "\nsimple-log\nno-stdout-log\n";
+            net->exec(net->servers(), {"turnserver", "-c", (folder / "turnserver.conf").string()},
+                      (folder / "turn.out").string());
+            lobbyArguments.insert(lobbyArguments.end(), {"--turn-address", "203.0.113.1:3478",
+                                                         "--turn-secret-file", (folder / "secret").string()});
+        }
+        net->exec(net->servers(), lobbyArguments, (folder / "log").string());
         int port = 0;
         const bool listening =
             e2e::waitFor(10s, [&] { return static_cast<bool>(std::ifstream(folder / "port") >> port); });
         EXPECT_TRUE(listening) << "the lobby did not start in the public namespace";
         serverUrl = "http://203.0.113.1:" + std::to_string(port) + "/";
-        stun = net->spawn(net->servers(), [] { return nat::serveStun("203.0.113.1", {3478}, 600s); });
+        if (!relay)
+            stun = net->spawn(net->servers(), [] { return nat::serveStun("203.0.113.1", {3478}, 600s); });
         const e2e::Display& displayA = display(170 + getpid() % 5);
         const e2e::Display& displayB = display(175 + getpid() % 5);
         EXPECT_FALSE(displayA.name.empty() || displayB.name.empty()) << "no private X displays";
@@ -632,4 +656,42 @@ TEST_F(BehindRoutersTest, WhenNoWayWorksTheGameSaysWhyOnScreen) {
         EXPECT_TRUE(shown) << "no reason on screen";
         EXPECT_EQ(game->log().find("GGPO Running"), std::string::npos);
     }
+}
+
+// The same two routers with a relay beside the lobby: the game goes round them through it, the
+// match runs, and the F1 panel says the other player is relayed.
+TEST_F(BehindRoutersTest, WhenOnlyTheRelayWorksTheMatchRunsThroughIt) {
+    if (access("/usr/bin/turnserver", X_OK) != 0) GTEST_SKIP() << "coturn is not installed";
+    ASSERT_TRUE(startGames(nat::Router::Keep, nat::Router::Symmetric, true));
+    GameWindow& a = *this->a;
+    GameWindow& b = *this->b;
+    createRoomFrom(a, false, "relay");
+    ASSERT_TRUE(joinRow(b, 0, "relay")) << "B's browser never listed the room";
+    ASSERT_TRUE(logSays(a, "GGPO Running", 60s)) << a.log();
+    ASSERT_TRUE(logSays(b, "GGPO Running", 20s)) << b.log();
+    EXPECT_NE(a.log().find("player 2 relayed at 203.0.113.1:"), std::string::npos) << a.log();
+    EXPECT_NE(b.log().find("player 1 relayed at 203.0.113.1:"), std::string::npos) << b.log();
+    const auto hurt = [](const sf::Image& image) { return inMatch(image) && barFill(image) < FullBars - 30; };
+    bool hit = false;
+    const auto end = e2e::Clock::now() + 180s;
+    for (int tick = 0; !hit && e2e::Clock::now() < end; tick++) {
+        ASSERT_TRUE(a.running() && b.running()) << a.log() << b.log();
+        if (tick % 12 == 0) {
+            a.keyDown("d");
+            std::this_thread::sleep_for(700ms);
+            a.keyUp("d");
+        }
+        a.tap("u");
+        if (tick % 7 == 3) b.tap("w");
+        std::this_thread::sleep_for(150ms);
+        if (tick % 20 == 19)
+            hit = hurt(a.screenshot(shots / "relay_progress_a.png")) &&
+                  hurt(b.screenshot(shots / "relay_progress_b.png"));
+    }
+    EXPECT_TRUE(hit) << "no damage on both screens in time";
+    a.tap("F1");
+    std::this_thread::sleep_for(700ms);
+    a.screenshot(shots / "relay_connection_f1.png");
+    for (const GameWindow* game : {&a, &b})
+        EXPECT_EQ(game->log().find("matches differ"), std::string::npos) << game->log();
 }

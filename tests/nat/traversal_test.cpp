@@ -7,6 +7,7 @@
 #include "nat/stun_responder.h"
 #include "net/lobby.h"
 #include "net/net_tools.h"
+#include "net/relay_fallback.h"
 #include "net/relay_transport.h"
 #include "net/rollback/rollback.h"
 
@@ -153,34 +154,6 @@ int playSession(int port, const std::vector<std::string>& remotes, const std::ve
     return tiny::running ? slowest : -1;
 }
 
-// Allocates on the relay from the match port, before the session binds it again: the router's
-// mapping towards the relay stays the one the allocation knows.
-std::unique_ptr<turn::Client> allocateOn(int port, const turn::Credentials& credentials) {
-    udp::Socket socket;
-    if (!socket.bind(udp::Address::any(static_cast<uint16_t>(port))) || !socket.setNonBlocking(true))
-        return nullptr;
-    const udp::Address server(credentials.server.ip, credentials.server.port);
-    auto client = std::make_unique<turn::Client>(credentials, [&](const uint8_t* data, size_t length) {
-        return socket.sendTo(data, length, server) == static_cast<int>(length);
-    });
-    client->allocate(turn::steadyNow());
-    for (const auto until = Clock::now() + 3s;
-         client->state() == turn::Client::State::Allocating && Clock::now() < until;) {
-        socket.waitReadable(5);
-        uint8_t buffer[1500];
-        udp::Address from;
-        for (int length; (length = socket.receiveFrom(buffer, sizeof buffer, &from)) >= 0;) {
-            std::optional<turn::Client::Delivery> ignored;
-            client->handle({from.host(), from.port()}, buffer, static_cast<size_t>(length), turn::steadyNow(),
-                           &ignored);
-        }
-        client->service(turn::steadyNow());
-    }
-    client->setSender(nullptr);
-    if (client->state() != turn::Client::State::Ready) return nullptr;
-    return client;
-}
-
 // One game: learn our addresses, join, wait for the room to fill, reach the others, play.
 // Answers "ok <connect ms> <check round trip> <session round trip> <how>" or "fail <why>".
 // Each game has a match port of its own: two homes behind one router share the lobby's view of
@@ -221,7 +194,7 @@ std::string playGame(const std::string& lobbyUrl, int code, int port) {
         // No way straight through: the room's relay, when the lobby offers one. Our relayed
         // address goes to the room with another join; theirs comes back with the polls.
         if (!room.relay) return "fail " + problem;
-        relayClient = allocateOn(port, *room.relay);
+        relayClient = relay::allocateFrom(port, *room.relay);
         if (!relayClient) return "fail no relay allocation";
         std::vector<Lobby::Candidate> withRelay = own;
         withRelay.push_back({"relay", turn::toString(*relayClient->relayedAddress())});
@@ -230,7 +203,7 @@ std::string playGame(const std::string& lobbyUrl, int code, int port) {
         again["remote"] = join["remote"];
         if (Lobby::refusal(ask(lobbyUrl, again)) != "") return "fail the lobby refused our relayed address";
         for (size_t i = 0; i < remotes.size(); i++) {
-            if (remotes[i] == "localhost") continue;
+            if (remotes[i] == "localhost" || !reached[i].empty()) continue;
             std::optional<std::string> theirs;
             for (const auto until = Clock::now() + 10s; !theirs && Clock::now() < until;) {
                 json status = {{"reason", "status-room"}, {"code", code}, {"remote", join["remote"]}};

@@ -481,7 +481,7 @@ TEST(HolePunchRoomTest, APeerIsReachedWhereItsDatagramsComeFromWhenItsTagProvesI
         testing::internal::GetCapturedStderr();
         EXPECT_EQ(mine, c.reached) << problem;
         EXPECT_EQ(peerReached.load(), c.reached);
-        EXPECT_EQ(reached, (std::vector<std::string>{"localhost", loopback(c.reached ? theirs : shown)}));
+        EXPECT_EQ(reached, (std::vector<std::string>{"localhost", c.reached ? loopback(theirs) : ""}));
     }
     // The peer never comes; a stranger sends what it would, without the room's tag, from a port
     // nobody published.
