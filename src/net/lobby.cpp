@@ -112,15 +112,20 @@ const std::vector<Candidate>& ownCandidates() {
 
 size_t discoverOwnCandidates(int port) {
     std::string server = OnlineSettings::load().stunServer;
-    if (server.empty()) server = reflexive::urlHost(serverUrl());
-    candidates = gatherCandidates(port, server);
+    const std::string lobbyHost = reflexive::urlHost(serverUrl());
+    if (server.empty()) server = lobbyHost;
+    // A lobby on this machine's loopback has every player on this machine: they meet on the
+    // published address, and our other addresses would only send them off loopback.
+    const std::optional<udp::Address> lobby = reflexive::resolve(lobbyHost, 1);
+    const bool local = lobby && lobby->host() >> 24 == 127;
+    candidates = gatherCandidates(port, server, !local);
     return candidates.size();
 }
 
-std::vector<Candidate> gatherCandidates(int port, const std::string& stunServer) {
+std::vector<Candidate> gatherCandidates(int port, const std::string& stunServer, bool withLocal) {
     std::vector<Candidate> found;
     for (const udp::Address& local : reflexive::localAddresses(static_cast<uint16_t>(port)))
-        found.push_back({"host", local.toString()});
+        if (withLocal) found.push_back({"host", local.toString()});
     const std::optional<udp::Address> stun = reflexive::resolve(stunServer, OnlineSettings::DefaultStunPort);
     if (stun) {
         udp::initialize();

@@ -86,8 +86,9 @@ const std::vector<Candidate>& ownCandidates();
 // online settings (by default the lobby's host, port 3478) saw. Blocks up to about a second
 // when that server does not answer. Answers how many it found.
 size_t discoverOwnCandidates(int port);
-// The same for any STUN server ("host[:port]"), without keeping them.
-std::vector<Candidate> gatherCandidates(int port, const std::string& stunServer);
+// The same for any STUN server ("host[:port]"), without keeping them; `withLocal` false leaves
+// the local addresses out.
+std::vector<Candidate> gatherCandidates(int port, const std::string& stunServer, bool withLocal = true);
 
 // What each operation sends.
 nlohmann::json listRequest();

@@ -359,7 +359,7 @@ protected:
         std::ostringstream table;
         table << "\n";
         char line[240];
-        std::snprintf(line, sizeof line, "%-36s %-9s %-28s %-11s %-13s %-14s\n", "routers", "connects",
+        std::snprintf(line, sizeof line, "%-40s %-9s %-28s %-11s %-13s %-14s\n", "routers", "connects",
                       "how (game 1)", "connect ms", "check rtt ms", "session rtt ms");
         table << line;
         for (const Room& room : rooms) {
@@ -379,7 +379,7 @@ protected:
                 read >> word >> connectMs >> checkRtt >> sessionRtt >> how;
                 how = (how.find("relay") != std::string::npos ? "relayed/" : "direct/") + how;
             }
-            std::snprintf(line, sizeof line, "%-36s %-9s %-28s %-11s %-13s %-14s\n", roomName(room).c_str(),
+            std::snprintf(line, sizeof line, "%-40s %-9s %-28s %-11s %-13s %-14s\n", roomName(room).c_str(),
                           connected ? "yes" : "no", how.c_str(), connectMs.c_str(), checkRtt.c_str(),
                           sessionRtt.c_str());
             table << line;
