@@ -1,5 +1,6 @@
 #include "server/lobby_service.h"
 
+#include "server/candidates.h"
 #include "server/request_checks.h"
 
 #include <array>
@@ -202,7 +203,9 @@ Reply LobbyService::joinRoom(const json& request, const std::string& source, Clo
     if (!checkPassword(admitted.password, *password, limits.passwordIterations))
         return refuse(403, source, reason, "wrong password");
     if (!admitted.password.open()) store.passwordAccepted(*code, admitted.password.salt);
-    const Outcome outcome = store.join(*code, admitted.password.salt, *slot, {*remote, *config}, now);
+    const std::string relayHost = relay.enabled() ? relay.address.substr(0, relay.address.rfind(':')) : "";
+    const Member member{*remote, *config, -1, checkedCandidates(request, source, relayHost)};
+    const Outcome outcome = store.join(*code, admitted.password.salt, *slot, member, now);
     if (outcome != Outcome::Ok) return refuseOutcome(outcome, source, reason);
     return ok();
 }
@@ -263,6 +266,10 @@ Reply LobbyService::statusRoom(const json& request, const std::string& source, C
         json player = {{"config", member.config},
                        {"remote", member.remote == *remote ? "localhost" : member.remote}};
         if (member.ping >= 0) player["ping"] = member.ping;
+        if (member.remote != *remote) {
+            json shown = visibleCandidates(member.candidates, remoteAddress(member.remote), source);
+            if (!shown.empty()) player["candidates"] = std::move(shown);
+        }
         players.push_back(std::move(player));
     }
     json answer = {{"code", result.room.code},

@@ -171,6 +171,7 @@ Outcome MemoryStore::join(int code, const std::string& salt, int slot, const Mem
     if (!room || room->password.salt != salt) return Outcome::NoRoom;
     if (StoredMember* known = findMember(*room, member.remote)) {
         known->member.config = member.config;
+        known->member.candidates = member.candidates;
         known->lastSeen = now;
         return Outcome::Ok;
     }

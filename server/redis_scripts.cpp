@@ -4,6 +4,7 @@ namespace lobby::redis_scripts {
 namespace {
 // Keys, all under the prefix P:
 //   room:CODE         hash: max, salt, hash, owner, order, n, r0..r3 (remotes), c0..c3 (fighters),
+//                     k:REMOTE (a member's other addresses, kept by remote so no slot shift moves them),
 //                     tries, since, locked (the password budget: tries taken since `since`, the
 //                     end of a lock), smax, sn, s0..s7 (spectators who may watch, those who do);
 //                     expires on its own (unjoined, silent or full long enough)
@@ -187,6 +188,9 @@ local function prune(room)
     end
   end
   if #remotes == #room.remotes then return false end
+  for _, remote in ipairs(room.remotes) do
+    if redis.call('EXISTS', seenKey(room, remote)) == 0 then redis.call('HDEL', room.key, 'k:' .. remote) end
+  end
   room.remotes, room.configs = remotes, configs
   if #remotes == 0 then
     drop(room)
@@ -271,7 +275,7 @@ return 1
 )LUA";
 
 // code, salt, slot (-1: the first free one), remote, fighter, slots per address, the match key
-// should this join fill the room
+// should this join fill the room, the member's other addresses
 constexpr const char* JoinBody = R"LUA(
 local room = load(ARGV[5])
 if not room or room.salt ~= ARGV[6] then return 'noroom' end
@@ -280,7 +284,7 @@ local slot, remote, config = tonumber(ARGV[7]), ARGV[8], ARGV[9]
 local known = find(room, remote)
 if known then
   room.configs[known] = config
-  redis.call('HSET', room.key, 'c' .. (known - 1), config)
+  redis.call('HSET', room.key, 'c' .. (known - 1), config, 'k:' .. remote, ARGV[12])
   touch(room, remote)
   if not full(room) then live(room, memberTimeout) end
   return 'ok'
@@ -290,7 +294,7 @@ if refused then return refused end
 local index = #room.remotes
 table.insert(room.remotes, remote)
 table.insert(room.configs, config)
-redis.call('HSET', room.key, 'n', index + 1, 'r' .. index, remote, 'c' .. index, config)
+redis.call('HSET', room.key, 'n', index + 1, 'r' .. index, remote, 'c' .. index, config, 'k:' .. remote, ARGV[12])
 touch(room, remote)
 if full(room) then
   redis.call('HSET', room.key, 'key', ARGV[11])
@@ -321,6 +325,7 @@ if not slot then
 end
 local wasFull = full(room)
 redis.call('DEL', seenKey(room, ARGV[6]))
+redis.call('HDEL', room.key, 'k:' .. ARGV[6])
 table.remove(room.remotes, slot)
 table.remove(room.configs, slot)
 -- Nobody is left to come back to it.
@@ -344,7 +349,8 @@ return 'ok'
 
 // code, remote, ping ('' for none), playing ('1' from a player in its match); answers the outcome,
 // then the player max, the match key (empty while the room is not full), the spectators it admits,
-// the member count, each member's remote, fighter and sign of life, and each spectator's remote
+// the member count, each member's remote, fighter, sign of life and other addresses, and each
+// spectator's remote
 constexpr const char* StatusBody = R"LUA(
 local room = load(ARGV[5])
 if not room or prune(room) then return {'noroom'} end
@@ -368,6 +374,7 @@ for slot, remote in ipairs(room.remotes) do
   table.insert(answer, remote)
   table.insert(answer, room.configs[slot])
   table.insert(answer, redis.call('GET', seenKey(room, remote)) or '')
+  table.insert(answer, redis.call('HGET', room.key, 'k:' .. remote) or '')
 end
 for _, remote in ipairs(room.spectators) do table.insert(answer, remote) end
 return answer

@@ -118,7 +118,7 @@ Outcome RedisStore::join(int code, const std::string& salt, int slot, const Memb
                          Clock::time_point) {
     const RedisReply reply =
         run(Join, {std::to_string(code), salt, std::to_string(slot), member.remote, member.config,
-                   std::to_string(limits.slotsPerAddress), randomHex(32)});
+                   std::to_string(limits.slotsPerAddress), randomHex(32), member.candidates});
     return outcome(text(reply.get()));
 }
 
@@ -135,16 +135,16 @@ StatusResult RedisStore::status(int code, const std::string& remote, Clock::time
     if (result.outcome != Outcome::Ok) return result;
     if (reply->elements < 5) return {Outcome::StoreUnavailable, {}};
     const int64_t members = integer(reply->element[4]);
-    if (members < 0 || reply->elements < 5 + 3 * static_cast<size_t>(members))
+    if (members < 0 || reply->elements < 5 + 4 * static_cast<size_t>(members))
         return {Outcome::StoreUnavailable, {}};
     result.room.code = code;
     result.room.player_max = static_cast<int>(integer(reply->element[1]));
     result.room.matchKey = std::string(text(reply->element[2]));
     result.room.spectatorMax = static_cast<int>(integer(reply->element[3]));
-    const size_t spectatorsFrom = 5 + 3 * static_cast<size_t>(members);
+    const size_t spectatorsFrom = 5 + 4 * static_cast<size_t>(members);
     for (size_t i = spectatorsFrom; i < reply->elements; i++)
         result.room.spectators.push_back({std::string(text(reply->element[i])), "", -1});
-    for (size_t i = 5; i + 2 < spectatorsFrom; i += 3) {
+    for (size_t i = 5; i + 3 < spectatorsFrom; i += 4) {
         // The sign of life holds "p" and the last ping, or "1" from a member that never sent one.
         const std::string_view seen = text(reply->element[i + 2]);
         int ping = -1;
@@ -153,8 +153,9 @@ StatusResult RedisStore::status(int code, const std::string& remote, Clock::time
             for (const char c : seen.substr(1))
                 ping = c >= '0' && c <= '9' && ping >= 0 ? ping * 10 + (c - '0') : -1;
         }
-        result.room.members.push_back(
-            {std::string(text(reply->element[i])), std::string(text(reply->element[i + 1])), ping});
+        result.room.members.push_back({std::string(text(reply->element[i])),
+                                       std::string(text(reply->element[i + 1])), ping,
+                                       std::string(text(reply->element[i + 3]))});
     }
     return result;
 }

@@ -46,6 +46,9 @@ struct Member {
     std::string config;
     // The round trip to the lobby the member last reported with a poll, in ms; -1 for none.
     int ping = -1;
+    // Other addresses the member's match port may be reached on, as the compact JSON array the
+    // service checked ("[]" or "" for none); the service decides who sees which.
+    std::string candidates = "[]";
 };
 
 struct RoomView {

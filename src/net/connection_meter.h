@@ -6,8 +6,12 @@
 
 #include "net/rollback/rollback.h"
 
+#include <array>
 #include <cstdint>
 #include <span>
+
+// How the datagrams of a room slot travel: straight between the games, or through a relay.
+enum class Route : uint8_t { None, Direct, Relayed };
 
 struct ConnectionFigures {
     int ping = 0;        // ms, the slowest peer's round trip
@@ -21,6 +25,8 @@ struct ConnectionFigures {
     int bytesSentPerSecond = 0;
     int bytesReceivedPerSecond = 0;
     int datagramsDropped = 0; // refused on arrival for any reason, or not taken by the socket
+    // Per room slot; None for our own and for empty ones.
+    std::array<Route, 4> routes{};
 };
 
 class ConnectionMeter {

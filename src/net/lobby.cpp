@@ -1,5 +1,7 @@
 #include "net/lobby.h"
 
+#include "net/reflexive_address.h"
+#include "services/online_settings.h"
 #include "services/save.h"
 
 #include <optional>
@@ -8,6 +10,7 @@ using nlohmann::json;
 
 namespace {
 std::string problem;
+std::vector<Lobby::Candidate> candidates;
 
 void setProblem(std::string text) {
     problem = std::move(text);
@@ -88,6 +91,17 @@ Room getRoomFromJSON(const json& object) {
         if (auto remote = element.find("remote"); remote != element.end() && remote->is_string())
             slot.remote = remote->get<std::string>();
         readInt(element, "ping", slot.ping);
+        if (auto list = element.find("candidates"); list != element.end() && list->is_array())
+            for (const json& entry : *list) {
+                if (slot.candidates.size() >= 4) break;
+                if (!entry.is_object()) continue;
+                const auto kind = entry.find("kind");
+                const auto remote = entry.find("remote");
+                if (kind == entry.end() || remote == entry.end() || !kind->is_string() ||
+                    !remote->is_string())
+                    continue;
+                slot.candidates.push_back({kind->get<std::string>(), remote->get<std::string>()});
+            }
         if (slot.ping < -1) slot.ping = -1;
         const auto config = element.find("config");
         if (config == element.end() || !config->is_string())
@@ -96,6 +110,42 @@ Room getRoomFromJSON(const json& object) {
             slot.config.loadFromText(config->get_ref<const std::string&>(), &slot.configProblem);
     }
     return room;
+}
+
+void setOwnCandidates(std::vector<Candidate> list) {
+    candidates = std::move(list);
+}
+
+const std::vector<Candidate>& ownCandidates() {
+    return candidates;
+}
+
+size_t discoverOwnCandidates(int port) {
+    std::string server = OnlineSettings::load().stunServer;
+    const std::string lobbyHost = reflexive::urlHost(serverUrl());
+    if (server.empty()) server = lobbyHost;
+    // A lobby on this machine's loopback has every player on this machine: they meet on the
+    // published address, and our other addresses would only send them off loopback.
+    const std::optional<udp::Address> lobby = reflexive::resolve(lobbyHost, 1);
+    const bool local = lobby && lobby->host() >> 24 == 127;
+    candidates = gatherCandidates(port, server, !local);
+    return candidates.size();
+}
+
+std::vector<Candidate> gatherCandidates(int port, const std::string& stunServer, bool withLocal) {
+    std::vector<Candidate> found;
+    for (const udp::Address& local : reflexive::localAddresses(static_cast<uint16_t>(port)))
+        if (withLocal) found.push_back({"host", local.toString()});
+    const std::optional<udp::Address> stun = reflexive::resolve(stunServer, OnlineSettings::DefaultStunPort);
+    if (stun) {
+        udp::initialize();
+        udp::Socket socket;
+        // The match port itself: its mapping on the router is the one peers will meet.
+        if (socket.bind(udp::Address::any(static_cast<uint16_t>(port))) && socket.setNonBlocking(true))
+            if (const std::optional<udp::Address> seen = reflexive::discover(socket, *stun, 4, 250))
+                found.push_back({"srflx", seen->toString()});
+    }
+    return found;
 }
 
 json listRequest() {
@@ -113,8 +163,15 @@ json watchRequest(int code, const std::string& password) {
 }
 
 json joinRequest(int code, const std::string& password, const Player::Config& config, int slot) {
-    return {{"reason", "join-room"}, {"code", code},          {"password", password},
-            {"slot", slot},          {"remote", ownAddress()}, {"config", config.saveToText()}};
+    json request = {{"reason", "join-room"}, {"code", code},           {"password", password},
+                    {"slot", slot},          {"remote", ownAddress()}, {"config", config.saveToText()}};
+    if (!candidates.empty()) {
+        json list = json::array();
+        for (const Candidate& candidate : candidates)
+            list.push_back({{"kind", candidate.kind}, {"remote", candidate.remote}});
+        request["candidates"] = std::move(list);
+    }
+    return request;
 }
 
 json leaveRequest(int code) {

@@ -19,6 +19,14 @@
 
 namespace Lobby {
 
+// Another address a member's match port may be reached on: "host" (an address of its machine,
+// for players behind the same router) or "srflx" (what its router made of the match port).
+struct Candidate {
+    std::string kind;
+    std::string remote; // "a.b.c.d:port"
+    bool operator==(const Candidate&) const = default;
+};
+
 // One joined slot of a room as the service reports it.
 struct PlayerData {
     // "localhost" for the requesting client's own slot, otherwise the peer's "a.b.c.d:port".
@@ -29,6 +37,8 @@ struct PlayerData {
     // Why the slot's fighter text was refused or changed when read; "" when it was taken as sent.
     // A refused fighter stays default here and must never play (see checkRoomFighters).
     std::string configProblem;
+    // Where else the member may be reached, as the lobby passed it on; checked before use.
+    std::vector<Candidate> candidates;
 };
 
 // A room as the client knows it; code -1 means "not in a room".
@@ -36,6 +46,9 @@ struct Room {
     int code = -1;
     // Typed by the user, sent on create and join; never read from the service.
     std::string password;
+    // The password the join into this room used, for joining it again (to tell the room a
+    // relayed address once it is full).
+    std::string joinPassword;
     int player_max = 2;
     int player_count = 0;
     std::array<PlayerData, 4> player_data;
@@ -71,6 +84,17 @@ const std::string& lastProblem();
 
 // The lobby this game talks to (the first of the settings' list).
 std::string serverUrl();
+
+// The addresses this game sends with its joins besides its "remote" (none until set).
+void setOwnCandidates(std::vector<Candidate> candidates);
+const std::vector<Candidate>& ownCandidates();
+// Learns them for the match port `port`: its local addresses, and what the STUN server of the
+// online settings (by default the lobby's host, port 3478) saw. Blocks up to about a second
+// when that server does not answer. Answers how many it found.
+size_t discoverOwnCandidates(int port);
+// The same for any STUN server ("host[:port]"), without keeping them; `withLocal` false leaves
+// the local addresses out.
+std::vector<Candidate> gatherCandidates(int port, const std::string& stunServer, bool withLocal = true);
 
 // What each operation sends.
 nlohmann::json listRequest();

@@ -9,6 +9,8 @@
 #include "net/net_conditions.h"
 #include "net/net_tools.h"
 #include "net/press_keeper.h"
+#include "net/relay_fallback.h"
+#include "net/relay_transport.h"
 #include "net/room_fighters.h"
 #include "net/spectator_door.h"
 #include "services/audio.h"
@@ -20,12 +22,15 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 GGPOSession* NetGame::ggpo = nullptr;
@@ -71,6 +76,70 @@ bool noticed = false; // the match is over for a reason the screen shows
 sf::Clock sinceNotice;
 std::string failed;
 int measuredRoundTrip = -1;
+// How each slot's peer was reached by the check, for the connection panel.
+std::array<Route, 4> routes{};
+// The allocation on the lobby's relay when some player can only be reached through it; the
+// session's transport takes it over.
+std::unique_ptr<turn::Client> relayClient;
+
+// Nothing got through straight to some players: when the lobby offers a relay, allocate on it
+// from the match port, tell the room the relayed address with another join, and wait for the
+// same from each player not reached. `reached` then holds their relayed addresses. False (the
+// check's reason stands) without a relay or when any of it fails.
+bool relayAround(Lobby::Room& room, const std::vector<size_t>& slotOf, std::vector<std::string>& reached,
+                 int port) {
+    if (!room.relay) return false;
+    std::cout << "Online: trying the lobby's relay\n";
+    relayClient = relay::allocateFrom(port, *room.relay);
+    if (!relayClient || !relayClient->relayedAddress()) {
+        std::cerr << "Online: the relay gave no address\n";
+        relayClient.reset();
+        return false;
+    }
+    std::vector<Lobby::Candidate> own = Lobby::ownCandidates();
+    std::erase_if(own, [](const Lobby::Candidate& c) { return c.kind == "relay"; });
+    own.push_back({"relay", turn::toString(*relayClient->relayedAddress())});
+    Lobby::setOwnCandidates(own);
+    const auto mine = std::find_if(room.player_data.begin(), room.player_data.end(),
+                                   [](const Lobby::PlayerData& slot) { return slot.remote == "localhost"; });
+    if (mine == room.player_data.end() || !Lobby::joinRoom(room.code, room.joinPassword, mine->config, -1)) {
+        std::cerr << "Online: the lobby did not take the relayed address: " << Lobby::lastProblem() << "\n";
+        relayClient.reset();
+        return false;
+    }
+    // Everyone not reached fails its own check at about the same moment, then allocates and joins.
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);;) {
+        Lobby::Room now;
+        now.code = room.code;
+        bool all = Lobby::statusRoom(now);
+        for (size_t i = 0; all && i < reached.size() && i < slotOf.size(); i++) {
+            if (!reached[i].empty()) continue;
+            const Lobby::PlayerData& theirs = now.player_data[slotOf[i]];
+            all = std::any_of(theirs.candidates.begin(), theirs.candidates.end(),
+                              [](const Lobby::Candidate& c) { return c.kind == "relay"; });
+        }
+        if (all) {
+            for (size_t i = 0; i < reached.size() && i < slotOf.size(); i++) {
+                if (!reached[i].empty()) continue;
+                for (const Lobby::Candidate& candidate : now.player_data[slotOf[i]].candidates)
+                    if (candidate.kind == "relay") reached[i] = candidate.remote;
+                room.player_data[slotOf[i]].candidates = now.player_data[slotOf[i]].candidates;
+                const std::optional<udp::Address> address = parseRemote(reached[i]);
+                if (!address) {
+                    relayClient.reset();
+                    return false;
+                }
+                relayClient->addPeer({address->host(), address->port()}, turn::steadyNow());
+            }
+            return true;
+        }
+        if (std::chrono::steady_clock::now() >= until) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    std::cerr << "Online: a player not reached never told a relayed address\n";
+    relayClient.reset();
+    return false;
+}
 int chosenDelay = 0;
 // What the time sync asked this peer to give up and it has not yet, and whether the last frame
 // was one given up (they are spread so that the match never visibly freezes).
@@ -122,19 +191,51 @@ bool roomIsPlayable(const Lobby::Room& room) {
 bool NetGame::prepare(Lobby::Room room) {
     failed.clear();
     measuredRoundTrip = -1;
+    routes = {};
     // A fighter our creator would refuse never plays, and is never swapped for an empty one.
     if (std::string problem = checkRoomFighters(room); !problem.empty()) return fail(std::move(problem));
     std::vector<std::string> remotes;
-    for (int i = 0; i < room.player_count && i < 4; i++)
-        if (!room.player_data[static_cast<size_t>(i)].remote.empty())
-            remotes.push_back(room.player_data[static_cast<size_t>(i)].remote);
+    std::vector<std::vector<std::string>> candidates;
+    std::vector<size_t> slotOf;
+    for (int i = 0; i < room.player_count && i < 4; i++) {
+        const Lobby::PlayerData& slot = room.player_data[static_cast<size_t>(i)];
+        if (slot.remote.empty()) continue;
+        remotes.push_back(slot.remote);
+        slotOf.push_back(static_cast<size_t>(i));
+        candidates.emplace_back();
+        for (const Lobby::Candidate& candidate : slot.candidates)
+            candidates.back().push_back(candidate.remote);
+    }
     const int port = g::save.getPort();
     std::cout << "Online: reaching the other players\n";
     std::cout.flush();
     std::string problem;
     std::vector<int> roundTrips;
-    if (!verify_UDP_hole_punch(port, remotes, room.matchKey, &problem, &roundTrips))
-        return fail(std::move(problem));
+    std::vector<std::string> reached;
+    relayClient.reset();
+    if (!reachRoom(port, remotes, candidates, room.matchKey, &problem, &roundTrips, &reached)) {
+        if (!room.relay) return fail(std::move(problem));
+        if (!relayAround(room, slotOf, reached, port))
+            return fail("could not reach every player, not even through the lobby's relay");
+    }
+    // From here on every peer is talked to where it answered from, or through the relay.
+    routes = {};
+    for (size_t i = 0; i < reached.size() && i < slotOf.size(); i++) {
+        Lobby::PlayerData& slot = room.player_data[slotOf[i]];
+        if (reached[i] == "localhost") continue;
+        const bool relayed =
+            std::any_of(slot.candidates.begin(), slot.candidates.end(), [&](const Lobby::Candidate& c) {
+                return c.kind == "relay" && c.remote == reached[i];
+            });
+        routes[slotOf[i]] = relayed ? Route::Relayed : Route::Direct;
+        if (reached[i] != remotes[i])
+            std::cout << "Online: player " << slotOf[i] + 1 << (relayed ? " relayed at " : " answered from ")
+                      << reached[i] << "\n";
+        slot.remote = reached[i];
+        // The data check speaks straight to a peer; a relayed one is left to the session's own
+        // comparison of the matches.
+        remotes[i] = relayed ? "" : reached[i];
+    }
     // The slowest link decides: every peer waits for the last input of a frame.
     for (const int roundTrip : roundTrips)
         measuredRoundTrip = std::max(measuredRoundTrip, roundTrip);
@@ -182,6 +283,14 @@ bool NetGame::start(Lobby::Room room) {
         std::cerr << "GGPO: The room's match key is unusable\n";
         failed = "the room's match key is unusable";
         return false;
+    }
+    if (relayClient) {
+        GGPOTransport inner;
+        if (ggpo_get_transport(ggpo, &inner) == GGPO_OK) {
+            const GGPOTransport relayed = relay::wrapTransport(inner, std::move(relayClient));
+            ggpo_set_transport(ggpo, &relayed);
+        }
+        relayClient.reset();
     }
     if (const std::optional<NetConditions> conditions = NetConditions::load()) conditions->install(ggpo);
     ggpo_set_disconnect_timeout(ggpo, 3000);
@@ -276,12 +385,13 @@ void NetGame::step(bool withInput) {
 void NetGame::report() {
     const ConnectionFigures f = figures();
     const float seconds = sinceRunning.getElapsedTime().asSeconds();
-    std::printf("Online figures: %lld frames in %.1f s (%.2f a second), %d rollbacks (%.2f a second, longest %d "
-                "frames), %d frames stalled, ping %d ms, delay %d, sent %d B/s, received %d B/s, dropped %d\n",
-                static_cast<long long>(framesRunning), static_cast<double>(seconds),
-                seconds > 0 ? static_cast<double>(framesRunning) / static_cast<double>(seconds) : 0.0, f.rollbacks,
-                static_cast<double>(f.rollbacksPerSecond), f.longestRollback, f.framesStalled, f.ping, f.frameDelay,
-                f.bytesSentPerSecond, f.bytesReceivedPerSecond, f.datagramsDropped);
+    std::printf(
+        "Online figures: %lld frames in %.1f s (%.2f a second), %d rollbacks (%.2f a second, longest %d "
+        "frames), %d frames stalled, ping %d ms, delay %d, sent %d B/s, received %d B/s, dropped %d\n",
+        static_cast<long long>(framesRunning), static_cast<double>(seconds),
+        seconds > 0 ? static_cast<double>(framesRunning) / static_cast<double>(seconds) : 0.0, f.rollbacks,
+        static_cast<double>(f.rollbacksPerSecond), f.longestRollback, f.framesStalled, f.ping, f.frameDelay,
+        f.bytesSentPerSecond, f.bytesReceivedPerSecond, f.datagramsDropped);
     std::fflush(stdout);
 }
 
@@ -292,8 +402,11 @@ ConnectionFigures NetGame::figures() {
         if (game.players[i].seat < 0 && ggpo_get_network_stats(ggpo, handle[i], &peers[count]) == GGPO_OK)
             count++;
     if (count == 0) return ConnectionFigures{};
-    return meter.update(std::span(peers.data(), count), inputDelay(),
-                        static_cast<uint32_t>(sinceStart.getElapsedTime().asMilliseconds()));
+    ConnectionFigures figures =
+        meter.update(std::span(peers.data(), count), inputDelay(),
+                     static_cast<uint32_t>(sinceStart.getElapsedTime().asMilliseconds()));
+    figures.routes = routes;
+    return figures;
 }
 
 const std::filesystem::path& NetGame::desyncRecord() {

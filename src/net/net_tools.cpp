@@ -18,6 +18,8 @@ namespace {
 constexpr int ReceiveBuffer = 1024;
 // Datagrams read per wake-up at most, so that a flood cannot hold a check past its deadline.
 constexpr int ReadsPerWake = 256;
+// Addresses tried per peer: its published one and what the lobby passed on besides.
+constexpr size_t MaxAddressesPerPeer = 6;
 
 using rollback::DatagramTag;
 using Clock = std::chrono::steady_clock;
@@ -30,7 +32,8 @@ struct CheckTag {
 
     CheckTag(const MatchKey& key, const std::vector<std::string>& remotes) {
         if (key.empty()) return;
-        if (!tag.setKey(key.data(), key.size(), DatagramTag::Use::Check)) std::cerr << "Online: the room's match key is unusable\n";
+        if (!tag.setKey(key.data(), key.size(), DatagramTag::Use::Check))
+            std::cerr << "Online: the room's match key is unusable\n";
         for (size_t i = 0; i < remotes.size(); i++)
             if (remotes[i] == "localhost") own = static_cast<uint8_t>(i);
     }
@@ -47,6 +50,8 @@ struct CheckTag {
     int verify(const char* data, int length, uint8_t from) const {
         return tag.verify(reinterpret_cast<const uint8_t*>(data), length, from, own);
     }
+    // Only a keyed check can tell who sent a datagram from an address nobody published.
+    bool provesSender() const { return tag.active(); }
 };
 
 // Answers false, keeping why for a caller that asked.
@@ -104,7 +109,11 @@ bool readFlags(char digit, uint8_t* flags) {
 struct RoomPeer {
     std::string remote;
     uint8_t index = 0; // entry in the room's list
-    udp::Address address;
+    // Every address the peer may be reached on, the published one first.
+    std::vector<udp::Address> addresses;
+    // Where its datagrams came from: once known, the one address it is sent to, since that is
+    // the way back through whatever its router did to them.
+    std::optional<udp::Address> reached;
     bool have = false;    // what this check waits for from the peer has arrived
     bool hasOurs = false; // the peer says it has ours
     bool done = false;    // the peer says it is done with everyone
@@ -133,7 +142,7 @@ bool roomPeers(const std::vector<std::string>& remotes, std::vector<RoomPeer>* p
         RoomPeer peer;
         peer.remote = remotes[i];
         peer.index = static_cast<uint8_t>(i);
-        peer.address = *address;
+        peer.addresses.push_back(*address);
         peers->push_back(std::move(peer));
     }
     return true;
@@ -205,7 +214,15 @@ private:
         const bool finished = done();
         for (RoomPeer& peer : peers_) {
             const uint8_t flags = static_cast<uint8_t>((peer.have ? HasYours : 0) | (finished ? Done : 0));
-            if (socket_.sendTo(check_.signedText(say(peer, flags), peer.index), peer.address) >= 0) continue;
+            const std::string datagram = check_.signedText(say(peer, flags), peer.index);
+            // Every address at once until one answered: no address waits for another's time-out.
+            bool sent = false;
+            if (peer.reached)
+                sent = socket_.sendTo(datagram, *peer.reached) >= 0;
+            else
+                for (const udp::Address& address : peer.addresses)
+                    sent = socket_.sendTo(datagram, address) >= 0 || sent;
+            if (sent) continue;
             // One line per peer: a socket that cannot send fails the same way every time.
             if (!peer.sendFailed) std::cerr << "send_to: " << socket_.lastErrorText() << "\n";
             peer.sendFailed = true;
@@ -224,22 +241,37 @@ private:
                     std::cerr << "recv: " << socket_.lastErrorText() << "\n";
                 break;
             }
-            const auto sender = std::find_if(peers_.begin(), peers_.end(),
-                                             [&](const RoomPeer& peer) { return peer.address == from; });
-            if (sender == peers_.end()) {
+            auto sender = std::find_if(peers_.begin(), peers_.end(), [&](const RoomPeer& peer) {
+                return peer.reached ? *peer.reached == from
+                                    : std::find(peer.addresses.begin(), peer.addresses.end(), from) !=
+                                          peer.addresses.end();
+            });
+            int verified = -1;
+            if (sender != peers_.end()) {
+                // Nothing of a datagram is read before its tag is found right.
+                verified = check_.verify(buffer.data(), length, sender->index);
+                if (verified < 0) {
+                    if (!sender->tagWarned)
+                        std::cerr << "remote: a datagram from " << sender->remote
+                                  << " without the room's tag\n";
+                    sender->tagWarned = true;
+                    continue;
+                }
+            } else if (check_.provesSender()) {
+                // A router may have given the peer another port for us than the one it showed
+                // the lobby: the room's tag, bound to the sender's place, says who it is.
+                sender = std::find_if(peers_.begin(), peers_.end(), [&](const RoomPeer& peer) {
+                    return !peer.reached && check_.verify(buffer.data(), length, peer.index) >= 0;
+                });
+                if (sender != peers_.end()) verified = check_.verify(buffer.data(), length, sender->index);
+            }
+            if (sender == peers_.end() || verified < 0) {
                 if (!strangerWarned_) std::cerr << "remote: Invalid message sender\n";
                 strangerWarned_ = true;
                 continue;
             }
-            // Nothing of a datagram is read before its tag is found right.
-            length = check_.verify(buffer.data(), length, sender->index);
-            if (length < 0) {
-                if (!sender->tagWarned)
-                    std::cerr << "remote: a datagram from " << sender->remote << " without the room's tag\n";
-                sender->tagWarned = true;
-                continue;
-            }
-            news = take(*sender, std::string_view(buffer.data(), static_cast<size_t>(length))) || news;
+            if (!sender->reached) sender->reached = from;
+            news = take(*sender, std::string_view(buffer.data(), static_cast<size_t>(verified))) || news;
         }
         return news;
     }
@@ -327,6 +359,17 @@ std::optional<udp::Address> parseRemote(const std::string& remote) {
 
 bool verify_UDP_hole_punch(int port, std::vector<std::string> remotes, const MatchKey& key,
                            std::string* problem, std::vector<int>* roundTripsMs) {
+    return reachRoom(port, remotes, {}, key, problem, roundTripsMs, nullptr);
+}
+
+bool reachRoom(int port, const std::vector<std::string>& remotes,
+               const std::vector<std::vector<std::string>>& candidates, const MatchKey& key,
+               std::string* problem, std::vector<int>* roundTripsMs, std::vector<std::string>* reached) {
+    if (reached) {
+        *reached = remotes;
+        for (std::string& entry : *reached)
+            if (!isOwnOrEmpty(entry)) entry.clear();
+    }
     if (roundTripsMs) roundTripsMs->assign(remotes.size(), -1);
     // Nothing to reach: no socket either, so a room of one sends nothing at all.
     if (std::all_of(remotes.begin(), remotes.end(), isOwnOrEmpty)) return true;
@@ -341,16 +384,34 @@ bool verify_UDP_hole_punch(int port, std::vector<std::string> remotes, const Mat
                     "player " + std::to_string(i + 1) + " (" + remotes[i] + ") could not be reached");
     }
     roomPeers(remotes, &peers, problem);
+    // Other addresses only where a keyed check can tell the peer's datagrams from a stranger's;
+    // a text that is no address is passed over.
+    for (RoomPeer& peer : peers)
+        if (peer.index < candidates.size() && !key.empty())
+            for (const std::string& other : candidates[peer.index])
+                if (const std::optional<udp::Address> address = parseRemote(other);
+                    address &&
+                    std::find(peer.addresses.begin(), peer.addresses.end(), *address) ==
+                        peer.addresses.end() &&
+                    peer.addresses.size() < MaxAddressesPerPeer)
+                    peer.addresses.push_back(*address);
 
     udp::Socket socket = openMatchSocket(port);
     RoomTalk(socket, peers, check).run(ReachTiming, echoDatagram, takeEcho);
     socket.close();
-    for (const RoomPeer& peer : peers)
+    for (const RoomPeer& peer : peers) {
         if (roundTripsMs) (*roundTripsMs)[peer.index] = medianRoundTrip(peer.roundTrips);
+        if (reached && peer.reached) (*reached)[peer.index] = peer.reached->toString();
+    }
+    // Every address was tried at once for the whole wait: what is left between us is a router
+    // that lets nothing in, and only a relay gets past that.
     for (const RoomPeer& peer : peers)
-        if (!peer.have)
-            return tell(problem, "player " + std::to_string(peer.index + 1) + " (" + peer.remote +
-                                     ") could not be reached");
+        if (!peer.have) {
+            std::cerr << "remote: nothing came from player " << peer.index + 1 << " on "
+                      << peer.addresses.size() << " address(es), " << peer.remote << " first\n";
+            return tell(problem, "could not reach player " + std::to_string(peer.index + 1) +
+                                     ": their network blocks direct play and no relay is available");
+        }
     return true;
 }
 
@@ -404,7 +465,8 @@ bool compare_move_fingerprints(int port, const std::vector<std::string>& remotes
         if (!peer.fingerprint)
             why = "no move data check from " + peer.remote;
         else if (*peer.fingerprint != fingerprint)
-            why = "the fighters' move data differs from " + peer.remote + "; both games need the same data set";
+            why =
+                "the fighters' move data differs from " + peer.remote + "; both games need the same data set";
         if (why.empty()) continue;
         std::cerr << "Online: " << why << "\n";
         if (same) tell(problem, why);

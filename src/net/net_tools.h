@@ -30,6 +30,18 @@ using MatchKey = std::vector<uint8_t>;
 bool verify_UDP_hole_punch(int port, std::vector<std::string> remotes, const MatchKey& key = {},
                            std::string* problem = nullptr, std::vector<int>* roundTripsMs = nullptr);
 
+// The same check over every address each remote may be reached on: `candidates[i]` lists the
+// other addresses of entry i ("a.b.c.d:port"), tried at once beside the published one. Their
+// datagrams are taken from whatever address they come from when the room's tag proves the
+// sender (a router may map the peer's port anew for us), never from a stranger; so without a
+// key only published addresses count. `reached`, when given, gets per entry the address the
+// peer was heard from ("" when never heard; the entry itself for our own or an empty slot): the
+// one the session talks to.
+bool reachRoom(int port, const std::vector<std::string>& remotes,
+               const std::vector<std::vector<std::string>>& candidates, const MatchKey& key = {},
+               std::string* problem = nullptr, std::vector<int>* roundTripsMs = nullptr,
+               std::vector<std::string>* reached = nullptr);
+
 // "a.b.c.d:port" with four octets and a port in range, or nothing: a remote text from the lobby
 // is never trusted further than that.
 std::optional<udp::Address> parseRemote(const std::string& remote);

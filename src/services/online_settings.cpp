@@ -21,6 +21,9 @@ OnlineSettings OnlineSettings::load() {
 bool OnlineSettings::loadFromFile(const std::filesystem::path& path, std::string* problem) {
     nlohmann::json document;
     if (!JsonField::readSettingsObject(path, document, problem)) return false;
+    if (const nlohmann::json* stun = JsonField::find(document, "stunServer");
+        stun && stun->is_string() && stun->get_ref<const std::string&>().size() <= MaxStunServerBytes)
+        stunServer = stun->get<std::string>();
     const nlohmann::json* delay = JsonField::find(document, "inputDelay");
     if (!delay) return true;
     if (delay->is_string() && delay->get<std::string>() == "auto") {
@@ -39,6 +42,8 @@ std::string OnlineSettings::saveToText() const {
         document["inputDelay"] = inputDelay;
     else
         document["inputDelay"] = "auto";
+    // Left out while it is the default, so files written before it existed stay as they were.
+    if (!stunServer.empty()) document["stunServer"] = stunServer;
     return document.dump();
 }
 

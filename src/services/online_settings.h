@@ -1,7 +1,7 @@
 #pragma once
 // What online play remembers between sessions, kept in save/online.json: how many frames a match
-// holds this player's input back. Read when a match starts and by the options screen, so a
-// change there counts from the next match on.
+// holds this player's input back, and which STUN server tells the game its outside address. Read when a match
+// starts and by the options screen, so a change there counts from the next match on.
 
 #include <cstdint>
 #include <filesystem>
@@ -13,6 +13,11 @@ struct OnlineSettings {
     static constexpr int32_t MaxDelay = 4;
 
     int32_t inputDelay = AutoDelay; // AutoDelay, or 0 to MaxDelay frames
+    // "host:port" or "host" (port DefaultStunPort); "" asks the lobby's host on that port.
+    std::string stunServer;
+    static constexpr uint16_t DefaultStunPort = 3478;
+    // At most this long: a host name and a port.
+    static constexpr size_t MaxStunServerBytes = 255;
 
     // save/online.json of the save folder.
     static std::filesystem::path file();

@@ -39,15 +39,21 @@ std::string stallLine(const ConnectionFigures& f) {
 }
 
 std::vector<std::pair<std::string, std::string>> panelRows(const ConnectionFigures& f) {
-    return {{"Ping", std::to_string(f.ping) + " ms"},
-            {"Frame delay", std::to_string(f.frameDelay) + " frames"},
-            {"Frames ahead", std::to_string(f.framesAhead)},
-            {"Rollbacks per second", perSecond(f.rollbacksPerSecond)},
-            {"Longest rollback", std::to_string(f.longestRollback) + " frames"},
-            {"Frames stalled", std::to_string(f.framesStalled)},
-            {"Sent", bytes(f.bytesSentPerSecond)},
-            {"Received", bytes(f.bytesReceivedPerSecond)},
-            {"Datagrams dropped", std::to_string(f.datagramsDropped)}};
+    std::vector<std::pair<std::string, std::string>> rows = {
+        {"Ping", std::to_string(f.ping) + " ms"},
+        {"Frame delay", std::to_string(f.frameDelay) + " frames"},
+        {"Frames ahead", std::to_string(f.framesAhead)},
+        {"Rollbacks per second", perSecond(f.rollbacksPerSecond)},
+        {"Longest rollback", std::to_string(f.longestRollback) + " frames"},
+        {"Frames stalled", std::to_string(f.framesStalled)},
+        {"Sent", bytes(f.bytesSentPerSecond)},
+        {"Received", bytes(f.bytesReceivedPerSecond)},
+        {"Datagrams dropped", std::to_string(f.datagramsDropped)}};
+    for (size_t slot = 0; slot < f.routes.size(); slot++)
+        if (f.routes[slot] != Route::None)
+            rows.push_back({"Player " + std::to_string(slot + 1),
+                            f.routes[slot] == Route::Direct ? "direct" : "relayed"});
+    return rows;
 }
 
 Rectangle cornerArea(sf::Vector2u size) {
@@ -61,7 +67,8 @@ Rectangle stallArea(sf::Vector2u size) {
 }
 
 Rectangle panelArea(sf::Vector2u) {
-    return {Margin + 20, PanelTop, PanelWidth, LineHeight * 10 + Pad * 2};
+    // Room for the title, the figures and a route line per other player of a room of four.
+    return {Margin + 20, PanelTop, PanelWidth, LineHeight * 13 + Pad * 2};
 }
 
 void draw(sf::RenderTarget& target, OverlayCanvas& canvas, const sf::Font& font,

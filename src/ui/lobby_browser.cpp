@@ -20,12 +20,14 @@
 #include <vector>
 
 namespace {
-constexpr int PollInterval = 150;
+// A member that fills the room starts its check at once; the others learn of it at their next
+// poll, so polls come every second, well inside the check's wait for the last of them.
+constexpr int PollInterval = 60;
 constexpr float PortraitWidth = 96;
 constexpr float PortraitHeight = 120;
 // The same in time: a window whose frames come slowly (a busy machine) must not poll more rarely,
 // or the other peers' checks give up before this one notices the room is full.
-constexpr float PollSeconds = 2.5f;
+constexpr float PollSeconds = 1.0f;
 constexpr const char* Formats[] = {"1v1", "2v2"};
 
 // A text field editing a std::string in place; the buffer grows as the player types.
@@ -125,14 +127,17 @@ void Lobby::Browser::settle() {
         joining_ = createdRoom(answer);
         if (joining_ == -1)
             message = "No room was made: " + lastProblem();
-        else
+        else {
+            joiningPassword_ = room.password;
             send(Step::Join, joinRequest(joining_, room.password, config, -1));
+        }
         break;
     case Step::Join:
         if (answer.is_null()) {
             message = "The lobby did not let you into " + roomName(joining_) + ": " + lastProblem();
         } else {
             room.code = joining_;
+            room.joinPassword = joiningPassword_;
             missedPolls_ = 0;
             countdown = PollInterval;
             sincePoll_.restart();
@@ -172,10 +177,12 @@ void Lobby::Browser::settleStatus(const nlohmann::json& answer) {
     const int code = room.code;
     const std::string password = room.password;
     const bool watching = room.watching;
+    const std::string joinPassword = room.joinPassword;
     if (roomStatus(answer, room)) {
         // The service never carries the password back, nor what this game came for.
         room.password = password;
         room.watching = watching;
+        room.joinPassword = joinPassword;
         if (missedPolls_ > 0) message = "In " + roomName(code) + ": the lobby answers again.";
         missedPolls_ = 0;
         return;
@@ -265,6 +272,7 @@ void Lobby::Browser::browseView() {
             } else if (ImGui::Button(("Join##" + code).c_str())) {
                 message.clear();
                 joining_ = entry.code;
+                joiningPassword_ = entry.password;
                 send(Step::Join, joinRequest(entry.code, entry.password, config, -1));
             }
         }
@@ -302,7 +310,8 @@ void Lobby::Browser::roomView() {
         ImGui::TableSetupColumn("Address");
         ImGui::TableSetupColumn("Ping to the lobby");
         ImGui::TableHeadersRow();
-        const size_t seats = static_cast<size_t>(std::clamp(room.player_max, 0, static_cast<int>(room.player_data.size())));
+        const size_t seats =
+            static_cast<size_t>(std::clamp(room.player_max, 0, static_cast<int>(room.player_data.size())));
         for (size_t i = 0; i < seats; i++) {
             const Lobby::PlayerData& slot = room.player_data[i];
             ImGui::TableNextRow();
@@ -344,7 +353,8 @@ const sf::Texture* Lobby::Browser::portrait(size_t slot, const Player::Config& f
     if (drawn.picture && drawn.fighter == fighter) return &drawn.picture->getTexture();
     if (!drawn.picture) {
         drawn.picture = std::make_unique<sf::RenderTexture>();
-        if (!drawn.picture->create(static_cast<unsigned>(PortraitWidth), static_cast<unsigned>(PortraitHeight))) {
+        if (!drawn.picture->create(static_cast<unsigned>(PortraitWidth),
+                                   static_cast<unsigned>(PortraitHeight))) {
             drawn.picture.reset();
             return nullptr;
         }
@@ -354,7 +364,8 @@ const sf::Texture* Lobby::Browser::portrait(size_t slot, const Player::Config& f
     Player player;
     player.setConfig(fighter);
     drawn.picture->clear();
-    Menu::drawPreview(*drawn.picture, player, player.getRealBoundingBox(), {0, 0, PortraitWidth, PortraitHeight});
+    Menu::drawPreview(*drawn.picture, player, player.getRealBoundingBox(),
+                      {0, 0, PortraitWidth, PortraitHeight});
     drawn.picture->display();
     g::video.camera = camera;
     g::video.setActive(true);
@@ -399,6 +410,8 @@ Lobby::Room Lobby::Browser::finish() {
 }
 
 Lobby::Room Lobby::run(Player::Config config, std::string message, int leaveCode) {
+    // Before any join: the addresses sent with it, the router's mapping of the match port among them.
+    discoverOwnCandidates(g::save.getPort());
     Browser browser(std::move(message), leaveCode);
     browser.config = std::move(config);
     FrameLoop::run([&browser] { return browser.frame(); });

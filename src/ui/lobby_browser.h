@@ -54,7 +54,8 @@ public:
 private:
     Request request_;
     Step step_ = Step::None;
-    int joining_ = -1; // the room a create or join is entering
+    int joining_ = -1;            // the room a create or join is entering
+    std::string joiningPassword_; // and the password its join sent
     int missedPolls_ = 0;
     sf::Clock sincePoll_;
     sf::Clock sinceSent_;

@@ -3,13 +3,15 @@
 // focus), driven only with real key presses and mouse clicks.
 #include "e2e/game_session.h"
 #include "e2e/x_session.h"
+#include "nat/sim_internet.h"
+#include "nat/stun_responder.h"
 #include "server/lobby_process.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <iostream>
 #include <functional>
+#include <iostream>
 
 namespace {
 using namespace std::chrono_literals;
@@ -128,15 +130,16 @@ protected:
         std::ofstream(root / "save/addressService") << "https://127.0.0.1:1/\n";
         std::ofstream(root / "save/video.json")
             << R"({"width":1280,"height":720,"displayMode":0,"vsync":false})";
-        std::ofstream(root / "save/serverList") << lobby.url() << "\n";
+        std::ofstream(root / "save/serverList") << (serverUrl.empty() ? lobby.url() : serverUrl) << "\n";
         if (!conditions.empty()) std::ofstream(root / "save/netConditions.json") << conditions;
         return root;
     }
 
-    GameWindow& start(const std::string& name, const e2e::Display& screen,
-                      const std::string& conditions = "") {
+    GameWindow& start(const std::string& name, const e2e::Display& screen, const std::string& conditions = "",
+                      const std::vector<std::string>& launcher = {}) {
         games.push_back(std::make_unique<GameWindow>(runtime(name, conditions), shots / (name + ".log")));
         GameWindow& game = *games.back();
+        game.launcher = launcher;
         EXPECT_TRUE(game.start(screen.name)) << "the window of " << name << " did not appear";
         return game;
     }
@@ -203,6 +206,8 @@ protected:
 
     // Members in these tests that are not games never poll: keep them in their rooms.
     LobbyProcess lobby{{"--member-timeout-ms", "600000"}};
+    // Another lobby the games use instead, when set.
+    std::string serverUrl;
     fs::path base, shots;
     std::vector<std::unique_ptr<e2e::Display>> displays;
     std::vector<std::unique_ptr<GameWindow>> games;
@@ -351,7 +356,8 @@ TEST_P(OnlineMatchTest, TwoGamesPlayEachOtherAndShowTheSameMatch) {
         const std::string log = game->log();
         const size_t at = log.rfind("Online figures:");
         std::cout << tag << (game == &a ? " A: " : " B: ")
-                  << (at == std::string::npos ? "no figures yet" : log.substr(at, log.find('\n', at) - at)) << "\n";
+                  << (at == std::string::npos ? "no figures yet" : log.substr(at, log.find('\n', at) - at))
+                  << "\n";
     }
 }
 
@@ -412,8 +418,8 @@ INSTANTIATE_TEST_SUITE_P(Soak, OnlineTableSoak,
                                            TableRow{"Delay40", R"({"delay":40,"jitter":10,"loss":2})", -1},
                                            TableRow{"Delay100", R"({"delay":100,"jitter":20,"loss":5})", -1},
                                            TableRow{"Delay150", R"({"delay":150,"jitter":30,"loss":15})", -1},
-                                           TableRow{"Delay150HeldBack4", R"({"delay":150,"jitter":30,"loss":15})",
-                                                    4}),
+                                           TableRow{"Delay150HeldBack4",
+                                                    R"({"delay":150,"jitter":30,"loss":15})", 4}),
                          tableRowName);
 
 // The browser alone against the service: create with 2v2 and a password, leave, then join a listed
@@ -564,3 +570,182 @@ TEST_P(TwoAgainstTwoTest, FourGamesFillARoomPlayOneMatchAndLeave) {
 
 INSTANTIATE_TEST_SUITE_P(Network, TwoAgainstTwoTest, Connections, connectionName);
 } // namespace
+
+// Games in homes of the simulated internet, with the lobby and a STUN server out on it.
+class BehindRoutersTest : public OnlineTest {
+protected:
+    void SetUp() override {
+        OnlineTest::SetUp();
+        if (const std::string why = nat::SimInternet::unavailable(); !why.empty()) GTEST_SKIP() << why;
+        net = std::make_unique<nat::SimInternet>();
+    }
+
+    // Starts the lobby and the STUN server, then one game in a home behind a router of each kind,
+    // both in their lobby browsers; false (with the failure recorded) when any of it fails.
+    // With `relay`, coturn runs beside the lobby (answering the binding requests too) and the
+    // lobby offers it to full rooms.
+    bool startGames(nat::Router first, nat::Router second, bool relay = false) {
+        homes = {net->addHome(first), net->addHome(second)};
+        EXPECT_TRUE(net->ok()) << net->problem();
+        const fs::path folder = base / "nat_lobby";
+        fs::create_directories(folder);
+        std::vector<std::string> lobbyArguments = {SKIRMORA_LOBBY_BINARY,
+                                                   "--host",
+                                                   "203.0.113.1",
+                                                   "--port",
+                                                   "0",
+                                                   "--port-file",
+                                                   (folder / "port").string(),
+                                                   "--member-timeout-ms",
+                                                   "600000"};
+        if (relay) {
+            const std::string secret = "relay-secret-of-this-run-" + std::to_string(getpid());
+            std::ofstream(folder / "secret") << secret << "\n";
+            std::ofstream(folder / "turnserver.conf")
+                << "listening-ip=203.0.113.1\nrelay-ip=203.0.113.1\nlistening-port=3478\n"
+                << "min-port=49152\nmax-port=49252\nuse-auth-secret\nstatic-auth-secret=" << secret << "\n"
+                << "realm=skirmora.test\nno-tls\nno-dtls\nno-tcp\nno-tcp-relay\nno-cli\nno-rfc5780\n"
+                << "no-multicast-peers\nuserdb=" << (folder / "turndb").string()
+                << "\npidfile=" << (folder / "turnserver.pid").string()
+                << "\nlog-file=" << (folder / "turn.log").string() << "\nsimple-log\nno-stdout-log\n";
+            net->exec(net->servers(), {"turnserver", "-c", (folder / "turnserver.conf").string()},
+                      (folder / "turn.out").string());
+            lobbyArguments.insert(lobbyArguments.end(), {"--turn-address", "203.0.113.1:3478",
+                                                         "--turn-secret-file", (folder / "secret").string()});
+        }
+        net->exec(net->servers(), lobbyArguments, (folder / "log").string());
+        int port = 0;
+        const bool listening =
+            e2e::waitFor(10s, [&] { return static_cast<bool>(std::ifstream(folder / "port") >> port); });
+        EXPECT_TRUE(listening) << "the lobby did not start in the public namespace";
+        serverUrl = "http://203.0.113.1:" + std::to_string(port) + "/";
+        if (!relay)
+            stun = net->spawn(net->servers(), [] { return nat::serveStun("203.0.113.1", {3478}, 600s); });
+        const e2e::Display& displayA = display(170 + getpid() % 5);
+        const e2e::Display& displayB = display(175 + getpid() % 5);
+        EXPECT_FALSE(displayA.name.empty() || displayB.name.empty()) << "no private X displays";
+        const std::string kinds = std::string(nat::routerName(first)) + "_" + nat::routerName(second);
+        a = &start("a_" + kinds, displayA, "", {"ip", "netns", "exec", homes[0].ns});
+        b = &start("b_" + kinds, displayB, "", {"ip", "netns", "exec", homes[1].ns});
+        const bool ready =
+            net->ok() && listening && a->running() && b->running() && enterLobby(*a) && enterLobby(*b);
+        EXPECT_TRUE(ready) << "no browsers";
+        return ready;
+    }
+
+    // The games go before the internet they live in.
+    void TearDown() override {
+        OnlineTest::TearDown();
+        stun.kill();
+        net.reset();
+    }
+
+    std::unique_ptr<nat::SimInternet> net;
+    std::vector<nat::Host> homes;
+    nat::Child stun;
+    GameWindow* a = nullptr;
+    GameWindow* b = nullptr;
+};
+
+// Two games, each in a home of its own behind a router that gives the match port another outside
+// port: through the menus into one room, the lobby passes on what each game learned of its
+// router, the check reaches each peer there, and the match runs with inputs crossing both ways.
+TEST_F(BehindRoutersTest, PortChangingRoutersMeetInTheLobbyAndPlay) {
+    ASSERT_TRUE(startGames(nat::Router::NewPort, nat::Router::NewPort));
+    GameWindow& a = *this->a;
+    GameWindow& b = *this->b;
+    createRoomFrom(a, false, "nat");
+    ASSERT_TRUE(joinRow(b, 0, "nat")) << "B's browser never listed the room";
+
+    ASSERT_TRUE(logSays(a, "GGPO Running", 60s)) << a.log();
+    ASSERT_TRUE(logSays(b, "GGPO Running", 20s)) << b.log();
+    // Neither router used the port its game declared: each was reached where its router put it.
+    EXPECT_NE(a.log().find("answered from " + homes[1].outside + ":"), std::string::npos) << a.log();
+    EXPECT_NE(b.log().find("answered from " + homes[0].outside + ":"), std::string::npos) << b.log();
+
+    const auto hurt = [](const sf::Image& image) { return inMatch(image) && barFill(image) < FullBars - 30; };
+    bool hit = false;
+    const auto end = e2e::Clock::now() + 180s;
+    for (int tick = 0; !hit && e2e::Clock::now() < end; tick++) {
+        ASSERT_TRUE(a.running() && b.running()) << a.log() << b.log();
+        if (tick % 12 == 0) {
+            a.keyDown("d");
+            std::this_thread::sleep_for(700ms);
+            a.keyUp("d");
+        }
+        a.tap("u");
+        if (tick % 7 == 3) b.tap("w");
+        std::this_thread::sleep_for(150ms);
+        if (tick % 20 == 19)
+            hit = hurt(a.screenshot(shots / "nat_progress_a.png")) &&
+                  hurt(b.screenshot(shots / "nat_progress_b.png"));
+    }
+    EXPECT_TRUE(hit) << "no damage on both screens in time";
+    // The F1 panel names how the other player is reached.
+    a.tap("F1");
+    std::this_thread::sleep_for(700ms);
+    a.screenshot(shots / "nat_connection_f1.png");
+    for (const GameWindow* game : {&a, &b})
+        EXPECT_EQ(game->log().find("matches differ"), std::string::npos) << game->log();
+}
+
+// A router that maps every destination anew against one that lets in only replies: no address
+// gets through, and each game says so on its own screen, back in its browser.
+TEST_F(BehindRoutersTest, WhenNoWayWorksTheGameSaysWhyOnScreen) {
+    ASSERT_TRUE(startGames(nat::Router::Keep, nat::Router::Symmetric));
+    createRoomFrom(*a, false, "nat");
+    ASSERT_TRUE(joinRow(*b, 0, "nat")) << "B's browser never listed the room";
+    const std::string why = "their network blocks direct play and no relay is available";
+    ASSERT_TRUE(logSays(*a, "could not reach player 2: " + why, 40s)) << a->log();
+    ASSERT_TRUE(logSays(*b, "could not reach player 1: " + why, 20s)) << b->log();
+    for (GameWindow* game : {a, b}) {
+        const bool shown = e2e::waitFor(10s, [&] {
+            const sf::Image image =
+                game->screenshot(shots / (game == a ? "nat_blocked_a.png" : "nat_blocked_b.png"));
+            // The browser again, and its status line in yellow along the bottom.
+            return browserShown(image) && count(image, {64, 668, 900, 30}, [](sf::Color c) {
+                                              return c.r > 220 && c.g > 180 && c.b < 120;
+                                          }) > 300;
+        });
+        EXPECT_TRUE(shown) << "no reason on screen";
+        EXPECT_EQ(game->log().find("GGPO Running"), std::string::npos);
+    }
+}
+
+// The same two routers with a relay beside the lobby: the game goes round them through it, the
+// match runs, and the F1 panel says the other player is relayed.
+TEST_F(BehindRoutersTest, WhenOnlyTheRelayWorksTheMatchRunsThroughIt) {
+    if (access("/usr/bin/turnserver", X_OK) != 0) GTEST_SKIP() << "coturn is not installed";
+    ASSERT_TRUE(startGames(nat::Router::Keep, nat::Router::Symmetric, true));
+    GameWindow& a = *this->a;
+    GameWindow& b = *this->b;
+    createRoomFrom(a, false, "relay");
+    ASSERT_TRUE(joinRow(b, 0, "relay")) << "B's browser never listed the room";
+    ASSERT_TRUE(logSays(a, "GGPO Running", 60s)) << a.log();
+    ASSERT_TRUE(logSays(b, "GGPO Running", 20s)) << b.log();
+    EXPECT_NE(a.log().find("player 2 relayed at 203.0.113.1:"), std::string::npos) << a.log();
+    EXPECT_NE(b.log().find("player 1 relayed at 203.0.113.1:"), std::string::npos) << b.log();
+    const auto hurt = [](const sf::Image& image) { return inMatch(image) && barFill(image) < FullBars - 30; };
+    bool hit = false;
+    const auto end = e2e::Clock::now() + 180s;
+    for (int tick = 0; !hit && e2e::Clock::now() < end; tick++) {
+        ASSERT_TRUE(a.running() && b.running()) << a.log() << b.log();
+        if (tick % 12 == 0) {
+            a.keyDown("d");
+            std::this_thread::sleep_for(700ms);
+            a.keyUp("d");
+        }
+        a.tap("u");
+        if (tick % 7 == 3) b.tap("w");
+        std::this_thread::sleep_for(150ms);
+        if (tick % 20 == 19)
+            hit = hurt(a.screenshot(shots / "relay_progress_a.png")) &&
+                  hurt(b.screenshot(shots / "relay_progress_b.png"));
+    }
+    EXPECT_TRUE(hit) << "no damage on both screens in time";
+    a.tap("F1");
+    std::this_thread::sleep_for(700ms);
+    a.screenshot(shots / "relay_connection_f1.png");
+    for (const GameWindow* game : {&a, &b})
+        EXPECT_EQ(game->log().find("matches differ"), std::string::npos) << game->log();
+}

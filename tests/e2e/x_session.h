@@ -58,8 +58,10 @@ public:
     // Starts the game and waits for its window.
     bool start(const std::string& displayName) {
         display = displayName;
-        pid = spawn(root, {"DISPLAY=" + display, "ALSOFT_DRIVERS=null", "ASAN_OPTIONS=detect_leaks=0"},
-                    {SKIRMORA_GAME_BINARY}, logFile);
+        std::vector<std::string> argv = launcher;
+        argv.push_back(SKIRMORA_GAME_BINARY);
+        pid = spawn(root, {"DISPLAY=" + display, "ALSOFT_DRIVERS=null", "ASAN_OPTIONS=detect_leaks=0"}, argv,
+                    logFile);
         waitFor(60s, [&] {
             window = x("xdotool search --onlyvisible --name '^Skirmora$'");
             return !window.empty() || !running();
@@ -73,6 +75,9 @@ public:
         return true;
     }
     bool running() const { return pid > 0 && !ended && poll(0ms) == -1; }
+    // What the game is started through, when not directly (a program that ends in exec, so that
+    // the process id stays the game's: `ip netns exec NAME`).
+    std::vector<std::string> launcher;
     // What a window manager sends when its close button is clicked.
     bool requestClose() const {
         return !window.empty() && xprobe::requestClose(std::stoul(window), display.c_str());

@@ -255,6 +255,31 @@ TEST(LobbyClient, TwoGamesMeetInARealLobby) {
     g::save.port = previousPort;
 }
 
+// The addresses this game learned go out with its join, and a member's come back with the room:
+// entries of the wrong shape are passed over one by one and no member brings more than four.
+TEST(LobbyClient, CandidatesGoWithTheJoinAndComeBackPerMember) {
+    Lobby::setOwnCandidates({{"host", "192.0.2.2:5000"}, {"srflx", "198.51.100.2:41000"}});
+    const json join = Lobby::joinRequest(5, "", Player::Config(), -1);
+    Lobby::setOwnCandidates({});
+    EXPECT_EQ(
+        join["candidates"].dump(),
+        R"([{"kind":"host","remote":"192.0.2.2:5000"},{"kind":"srflx","remote":"198.51.100.2:41000"}])");
+    EXPECT_FALSE(Lobby::joinRequest(5, "", Player::Config(), -1).contains("candidates"));
+
+    json many = json::array({"198.51.100.9:1", {{"kind", "srflx"}}, {{"kind", 3}, {"remote", "1.2.3.4:5"}}});
+    for (int i = 0; i < 6; i++)
+        many.push_back({{"kind", "srflx"}, {"remote", "198.51.100.9:" + std::to_string(i + 1)}});
+    const Lobby::Room room = Lobby::getRoomFromJSON(
+        {{"player_data", json::array({{{"remote", "198.51.100.9:5000"}, {"candidates", many}},
+                                      {{"remote", "localhost"}, {"candidates", "198.51.100.9:1"}}})}});
+    const std::vector<Lobby::Candidate> expected = {{"srflx", "198.51.100.9:1"},
+                                                    {"srflx", "198.51.100.9:2"},
+                                                    {"srflx", "198.51.100.9:3"},
+                                                    {"srflx", "198.51.100.9:4"}};
+    EXPECT_EQ(room.player_data[0].candidates, expected);
+    EXPECT_TRUE(room.player_data[1].candidates.empty());
+}
+
 // The whole way to a relay: a lobby that shares its secret with a relay hands the two games of a
 // full room credentials the relay takes.
 TEST(LobbyClient, AFullRoomsGamesGetCredentialsTheRelayTakes) {

@@ -257,7 +257,8 @@ TEST(HolePunchRoomTest, APeerThatNeverAppearsIsNamed) {
     for (const size_t slot : {0u, 1u, 3u}) {
         SCOPED_TRACE("slot " + std::to_string(slot));
         EXPECT_FALSE(results[slot].reached);
-        EXPECT_EQ(results[slot].problem, "player 3 (" + loopback(ports[2]) + ") could not be reached");
+        EXPECT_EQ(results[slot].problem,
+                  "could not reach player 3: their network blocks direct play and no relay is available");
         EXPECT_EQ(results[slot].roundTrips[2], -1);
         for (const size_t other : {0u, 1u, 3u}) {
             if (other != slot) {
@@ -441,4 +442,56 @@ TEST(MatchKeyChecksTest, OnlyDatagramsWithTheRoomsTagCount) {
         testing::internal::GetCapturedStderr();
         EXPECT_EQ(out, "msg: ECHO3\nfrom: " + loopback(peerPort) + "\n");
     }
+}
+
+// A router may show the lobby one port and use another towards us. A peer whose datagrams come
+// from where nobody published is still reached there when the room's tag proves who it is, or on
+// an address the lobby passed on; without a key such a datagram is a stranger's.
+TEST(HolePunchRoomTest, APeerIsReachedWhereItsDatagramsComeFromWhenItsTagProvesIt) {
+    struct Case {
+        const char* name;
+        bool keyed;
+        bool candidateIsTrue; // the lobby passed the peer's true address on as a candidate
+        bool reached;
+    };
+    const Case cases[] = {
+        {"keyed, learned from its datagrams", true, false, true},
+        {"keyed, on a candidate", true, true, true},
+        {"without a key", false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<int> ports = freePorts(3);
+        const int ours = ports[0], theirs = ports[1], shown = ports[2]; // nothing listens on `shown`
+        const MatchKey key = c.keyed ? roomKey(3) : MatchKey{};
+        std::vector<std::vector<std::string>> candidates(2);
+        if (c.candidateIsTrue) candidates[1] = {"not an address", loopback(theirs)};
+        std::atomic<bool> peerReached{false};
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        std::thread peer([&] {
+            peerReached = verify_UDP_hole_punch(theirs, {loopback(ours), "localhost"}, key);
+        });
+        std::string problem;
+        std::vector<std::string> reached;
+        const bool mine =
+            reachRoom(ours, {"localhost", loopback(shown)}, candidates, key, &problem, nullptr, &reached);
+        peer.join();
+        testing::internal::GetCapturedStdout();
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(mine, c.reached) << problem;
+        EXPECT_EQ(peerReached.load(), c.reached);
+        EXPECT_EQ(reached, (std::vector<std::string>{"localhost", c.reached ? loopback(theirs) : ""}));
+    }
+    // The peer never comes; a stranger sends what it would, without the room's tag, from a port
+    // nobody published.
+    const std::vector<int> ports = freePorts(3);
+    Impostor impostor(ports[1], ports[0], "ECHO3");
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const auto start = Clock::now();
+    EXPECT_FALSE(reachRoom(ports[0], {"localhost", loopback(ports[2])}, {}, roomKey(4)));
+    EXPECT_LT(Clock::now() - start, 11s);
+    testing::internal::GetCapturedStdout();
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Invalid message sender"), std::string::npos);
 }

@@ -165,4 +165,30 @@ TEST_F(LobbyRelay, FullRoomsGetRelayCredentialsFromEitherStore) {
     }
 }
 
+// A member of a full room that got a relayed address tells the room with another join: taken
+// only on the address of the relay this lobby offers, and from no lobby that offers none.
+TEST_F(LobbyRelay, RelayedAddressesAreTakenOnlyOnTheLobbysRelay) {
+    const std::string file = write("secret", "shared-with-the-relay-9f3c\n");
+    for (const bool offered : {true, false}) {
+        SCOPED_TRACE(offered ? "a lobby with a relay" : "a lobby without one");
+        std::vector<std::string> flags;
+        if (offered) flags = {"--turn-address", "192.0.2.7:3478", "--turn-secret-file", file};
+        LobbyProcess lobbyProcess(flags);
+        const int port = lobbyProcess.port();
+        const int code = createRoom(port, 2);
+        ASSERT_EQ(post(port, joinRequest(code, "", ":50001")).body.value("response", ""), "OK");
+        ASSERT_EQ(post(port, joinRequest(code, "", ":50002")).body.value("response", ""), "OK");
+        json again = joinRequest(code, "", ":50001");
+        again["candidates"] = json::array({{{"kind", "relay"}, {"remote", "192.0.2.7:49160"}},
+                                           {{"kind", "relay"}, {"remote", "192.0.2.8:49161"}}});
+        ASSERT_EQ(post(port, again).body.value("response", ""), "OK")
+            << "a member of a full room joins again";
+        const json seen = post(port, statusRequest(code, ":50002")).body["player_data"][0];
+        if (offered)
+            EXPECT_EQ(seen["candidates"], json::parse(R"([{"kind":"relay","remote":"192.0.2.7:49160"}])"));
+        else
+            EXPECT_FALSE(seen.contains("candidates")) << seen.dump();
+    }
+}
+
 } // namespace

@@ -309,3 +309,38 @@ TEST(LobbyServer, SpectatorsWatchARunningRoom) {
     EXPECT_EQ(post(port, statusRequest(code, ":50005")).status, 403);
     EXPECT_EQ(watch("pw", ":50006"), "OK") << "the place it left";
 }
+
+// What a member says about its other addresses is taken only where it cannot point the room's
+// traffic elsewhere: its outside address must be the one its requests come from, and its local
+// ones go only to members behind the same address.
+TEST(LobbyServer, PassesCandidatesOnOnlyWhereTheyCanBeTrue) {
+    LobbyProcess lobby({"--trust-proxy", "127.0.0.1"});
+    const int code = createRoom(lobby.port(), 4);
+    json join = joinRequest(code, "", ":5000");
+    join["candidates"] = json::array({
+        {{"kind", "host"}, {"remote", "192.0.2.2:5000"}},
+        {{"kind", "srflx"}, {"remote", "198.51.100.2:41000"}},
+        {{"kind", "srflx"}, {"remote", "203.0.113.50:41000"}}, // another host's address
+        {{"kind", "host"}, {"remote", "127.0.0.1:5000"}},      // would turn datagrams on their sender
+        {{"kind", "relay"}, {"remote", "203.0.113.60:3478"}},
+        {{"kind", "host"}, {"remote", "192.0.2.2"}},
+        "192.0.2.3:5000",
+    });
+    ASSERT_EQ(response(post(lobby.port(), join, "198.51.100.2")), "OK");
+    ASSERT_EQ(response(post(lobby.port(), joinRequest(code, "", ":5001"), "198.51.100.2")), "OK");
+    ASSERT_EQ(response(post(lobby.port(), joinRequest(code, "", ":5000"), "198.51.100.6")), "OK");
+
+    const json neighbour = post(lobby.port(), statusRequest(code, ":5001"), "198.51.100.2").body;
+    EXPECT_EQ(
+        neighbour["player_data"][0]["candidates"],
+        json::parse(
+            R"([{"kind":"host","remote":"192.0.2.2:5000"},{"kind":"srflx","remote":"198.51.100.2:41000"}])"));
+    const json stranger = post(lobby.port(), statusRequest(code, ":5000"), "198.51.100.6").body;
+    EXPECT_EQ(stranger["player_data"][0]["candidates"],
+              json::parse(R"([{"kind":"srflx","remote":"198.51.100.2:41000"}])"));
+    EXPECT_EQ(stranger["player_data"][0]["remote"], "198.51.100.2:5000");
+    // Nobody is told its own, and a member that sent none has none.
+    const json self = post(lobby.port(), statusRequest(code, ":5000"), "198.51.100.2").body;
+    EXPECT_FALSE(self["player_data"][0].contains("candidates"));
+    EXPECT_FALSE(stranger["player_data"][1].contains("candidates"));
+}

@@ -539,3 +539,31 @@ TEST(RedisStore, AuthenticatesWithThePasswordOfItsUrlOrOfTheEnvironment) {
     EXPECT_EQ(listWith("redis://" + hostPort), Outcome::Ok);
     unsetenv("SKIRMORA_REDIS_PASSWORD");
 }
+
+// Each member's other addresses stay its own however the slots move: a refreshed join replaces
+// them, a member that leaves takes its own along, and one that comes back starts without them.
+TYPED_TEST(RoomStoreTest, CandidatesFollowTheirMember) {
+    const int code = this->create(4);
+    const std::string salt = this->store->password(code).password.salt;
+    const auto joinWith = [&](const std::string& remote, const std::string& candidates) {
+        return this->store->join(code, salt, -1, {remote, "{}", -1, candidates}, this->now);
+    };
+    const auto candidatesOf = [&] {
+        std::vector<std::string> seen;
+        for (const Member& member : this->store->status(code, "c:1", this->now).room.members)
+            seen.push_back(member.remote + "=" + member.candidates);
+        return seen;
+    };
+    ASSERT_EQ(joinWith("a:1", R"([{"kind":"host","remote":"192.0.2.2:1"}])"), Outcome::Ok);
+    ASSERT_EQ(joinWith("b:1", "[]"), Outcome::Ok);
+    ASSERT_EQ(joinWith("c:1", R"([{"kind":"srflx","remote":"198.51.100.2:9"}])"), Outcome::Ok);
+    ASSERT_EQ(joinWith("a:1", R"([{"kind":"srflx","remote":"198.51.100.1:7"}])"), Outcome::Ok);
+    EXPECT_EQ(candidatesOf(),
+              (std::vector<std::string>{R"(a:1=[{"kind":"srflx","remote":"198.51.100.1:7"}])", "b:1=[]",
+                                        R"(c:1=[{"kind":"srflx","remote":"198.51.100.2:9"}])"}));
+    ASSERT_EQ(this->store->leave(code, "a:1", this->now), Outcome::Ok);
+    ASSERT_EQ(this->join(code, "a:1"), Outcome::Ok);
+    EXPECT_EQ(candidatesOf(),
+              (std::vector<std::string>{"b:1=[]", R"(c:1=[{"kind":"srflx","remote":"198.51.100.2:9"}])",
+                                        "a:1=[]"}));
+}

@@ -131,3 +131,26 @@ TEST(ConnectionOverlay, ThePanelNamesEveryFigure) {
     EXPECT_EQ(ConnectionOverlay::stallLine(sample(true)), "Waiting for the other players");
 }
 } // namespace
+
+// Each other player's route shows in the panel once the match runs; our own slot and empty ones
+// have none.
+TEST(ConnectionOverlay, ThePanelSaysHowEachOtherPlayerIsReached) {
+    struct Case {
+        std::array<Route, 4> routes;
+        std::vector<std::pair<std::string, std::string>> shown;
+    };
+    const Case cases[] = {
+        {{Route::None, Route::Direct, Route::None, Route::None}, {{"Player 2", "direct"}}},
+        {{Route::Direct, Route::None, Route::Relayed, Route::Direct},
+         {{"Player 1", "direct"}, {"Player 3", "relayed"}, {"Player 4", "direct"}}},
+    };
+    for (const Case& c : cases) {
+        ConnectionFigures figures = sample(false);
+        figures.routes = c.routes;
+        const auto rows = ConnectionOverlay::panelRows(figures);
+        ASSERT_GE(rows.size(), c.shown.size());
+        EXPECT_EQ(std::vector(rows.end() - static_cast<long>(c.shown.size()), rows.end()), c.shown);
+        // Title and every row fit the panel.
+        EXPECT_LE((static_cast<float>(rows.size()) + 1) * 28, ConnectionOverlay::panelArea({1280, 720}).h);
+    }
+}

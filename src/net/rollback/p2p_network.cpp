@@ -65,6 +65,18 @@ void P2PSession::receive(const uint8_t* data, int length, uint32_t ip, uint16_t 
     Peer* peer = nullptr;
     for (int i = 0; i < playerCount_; i++)
         if (isRemote(i) && added_[i] && peers_[i].ip == ip && peers_[i].port == port) peer = &peers_[i];
+    // A home router may map a peer anew (its mapping timed out, or it never used the one shown):
+    // with a key, the tag says which peer a datagram from elsewhere is, and once it proves to be
+    // a fresh message, that peer is answered there from then on.
+    bool moved = false;
+    if (!peer && tag_.active() && localPlayer_ >= 0)
+        for (int i = 0; i < playerCount_ && !peer; i++)
+            if (isRemote(i) && added_[i] && peers_[i].connected() &&
+                tag_.verify(data, length, static_cast<uint8_t>(peers_[i].player),
+                            static_cast<uint8_t>(localPlayer_)) >= 0) {
+                peer = &peers_[i];
+                moved = true;
+            }
     if (!peer || !peer->connected()) {
         datagramsDropped_++;
         return;
@@ -83,7 +95,9 @@ void P2PSession::receive(const uint8_t* data, int length, uint32_t ip, uint16_t 
         length -= CounterBytes;
         const uint8_t* c = data + length;
         counter = uint32_t(c[0]) | uint32_t(c[1]) << 8 | uint32_t(c[2]) << 16 | uint32_t(c[3]) << 24;
-        if (!freshCounter(*peer, counter)) {
+        // Only a datagram newer than any heard moves the peer: a recorded one sent again from
+        // elsewhere must not lead our answers away.
+        if (!freshCounter(*peer, counter) || (moved && counter <= peer->highestCounter)) {
             datagramsDropped_++;
             return;
         }
@@ -97,6 +111,10 @@ void P2PSession::receive(const uint8_t* data, int length, uint32_t ip, uint16_t 
         return;
     }
     if (tag_.active()) markCounter(*peer, counter);
+    if (moved) {
+        peer->ip = ip;
+        peer->port = port;
+    }
     peer->remoteMagic = message.magic;
     peer->bytesReceived += static_cast<uint64_t>(wireLength + UdpIpHeaderBytes);
     peer->lastReceivedMs = now();

@@ -259,8 +259,8 @@ TEST(RollbackMatchKey, AnAuthenticDatagramThatIsNoMessageMovesNothing) {
         const std::string text = "SKFP000000000000002a1"; // a data check's answer
         std::vector<uint8_t> datagram(text.begin(), text.end());
         datagram.resize(text.size() + rollback::DatagramTag::Bytes);
-        const int length = tag.sign(datagram.data(), static_cast<int>(text.size()),
-                                    static_cast<int>(datagram.size()), 1, 0);
+        const int length =
+            tag.sign(datagram.data(), static_cast<int>(text.size()), static_cast<int>(datagram.size()), 1, 0);
         EXPECT_EQ(length, static_cast<int>(datagram.size()));
         return datagram;
     };
@@ -340,6 +340,55 @@ TEST(RollbackMatchKey, TheKeyIsSetBeforeAnyPlayerAndOnlyOnPeerToPeerSessions) {
     ASSERT_EQ(ggpo_start_synctest(&synctest, &cb, "t", 2, 4, 1), GGPO_OK);
     EXPECT_EQ(ggpo_set_match_key(synctest, key.data(), 32), GGPO_ERRORCODE_UNSUPPORTED);
     EXPECT_EQ(ggpo_close_session(synctest), GGPO_OK);
+}
+} // namespace
+} // namespace rollback_test
+
+namespace rollback_test {
+namespace {
+// Mid-match a router maps peer 1 anew: its datagrams come from another port, and what is sent to
+// the old one is lost. With a key the tag proves who it is and the match goes on there; without
+// one it is a stranger, and the peers drop each other. A recording of peer 1's datagrams sent
+// from yet another address never leads peer 0's answers away.
+TEST(RollbackMatchKey, APeerMappedAnewIsFollowedOnlyWhenItsTagProvesIt) {
+    for (const bool keyed : {true, false}) {
+        SCOPED_TRACE(keyed ? "keyed" : "without a key");
+        MatchOptions options;
+        options.link.latencyMs = 20;
+        if (keyed) options.matchKey = keyOf(9);
+        Match match(options);
+        ASSERT_TRUE(match.runUntil(120));
+        const VirtualNetwork::Address one = match.peers[1]->address;
+        const VirtualNetwork::Address remapped{one.first, static_cast<uint16_t>(one.second + 1000)};
+        match.network.rebind(one, remapped);
+        if (keyed) {
+            ASSERT_TRUE(match.runUntil(600));
+            EXPECT_TRUE(match.agreesWithReference());
+            EXPECT_EQ(disconnects(match), 0);
+            EXPECT_EQ(forgedCount(match, 0), 0);
+        } else {
+            match.runFor(5000);
+            EXPECT_GT(disconnects(match), 0);
+        }
+    }
+    MatchOptions options;
+    options.matchKey = keyOf(9);
+    Match match(options);
+    Sniffer sniffer;
+    sniffer.attach(match);
+    ASSERT_TRUE(match.runUntil(120));
+    const VirtualNetwork::Address thief{0x0A000063, 4000};
+    const GGPOTransport thiefEnd = match.network.attach(thief);
+    for (int i = 0; i < 20; i++)
+        match.network.inject(thief, match.peers[0]->address, sniffer.toZero);
+    ASSERT_TRUE(match.runUntil(400));
+    EXPECT_TRUE(match.agreesWithReference());
+    uint8_t buffer[rollback::MaxDatagram + 64];
+    unsigned int ip = 0;
+    unsigned short port = 0;
+    EXPECT_EQ(thiefEnd.receive_from(thiefEnd.context, buffer, sizeof buffer, &ip, &port), 0)
+        << "nothing was sent to the thief";
+    EXPECT_EQ(disconnects(match), 0);
 }
 } // namespace
 } // namespace rollback_test

@@ -10,6 +10,7 @@ GGPOTransport VirtualNetwork::attach(Address address) {
     node = std::make_unique<Node>();
     node->network = this;
     node->address = address;
+    node->seenAs = address;
     GGPOTransport transport{};
     transport.context = node.get();
     transport.send_to = sendTo;
@@ -21,6 +22,10 @@ GGPOTransport VirtualNetwork::attach(Address address) {
 
 void VirtualNetwork::setSilent(Address node, bool silent) {
     nodes_.at(node)->silent = silent;
+}
+
+void VirtualNetwork::rebind(Address node, Address outside) {
+    nodes_.at(node)->seenAs = outside;
 }
 
 void VirtualNetwork::inject(Address from, Address to, std::vector<uint8_t> data) {
@@ -38,9 +43,10 @@ void VirtualNetwork::send(Node& from, const void* data, int length, Address to) 
         const auto* bytes = static_cast<const uint8_t*>(data);
         tap(from.address, to, std::vector<uint8_t>(bytes, bytes + length));
     }
-    const auto target = nodes_.find(to);
+    const auto target = std::find_if(nodes_.begin(), nodes_.end(),
+                                     [&to](const auto& node) { return node.second->seenAs == to; });
     if (target == nodes_.end() || from.silent || target->second->silent) return;
-    const auto link = links_.find({from.address, to});
+    const auto link = links_.find({from.address, target->first});
     const LinkConditions& c = link != links_.end() ? link->second : defaults_;
     std::uniform_real_distribution<double> chance(0, 1);
     if (chance(random_) < c.loss) return;
@@ -51,7 +57,7 @@ void VirtualNetwork::send(Node& from, const void* data, int length, Address to) 
         if (chance(random_) < c.reorder) delay += std::uniform_int_distribution<uint32_t>(17, 50)(random_);
         const auto* bytes = static_cast<const uint8_t*>(data);
         target->second->inbox.push(
-            Datagram{now_ + delay, order_++, from.address, std::vector<uint8_t>(bytes, bytes + length)});
+            Datagram{now_ + delay, order_++, from.seenAs, std::vector<uint8_t>(bytes, bytes + length)});
     }
 }
 

@@ -39,6 +39,9 @@ public:
     }
     // A node cut off: nothing it sends arrives, nothing sent to it arrives.
     void setSilent(Address node, bool silent);
+    // A router in front of `node` maps it anew to `outside`: what it sends arrives from there,
+    // what is sent there reaches it, and what is sent to its old address is lost.
+    void rebind(Address node, Address outside);
     // Sees every datagram a node sends, as an eavesdropper on the path would.
     std::function<void(Address from, Address to, const std::vector<uint8_t>& data)> tap;
     // A datagram from somewhere else, straight into `to`'s queue.
@@ -65,6 +68,7 @@ private:
     struct Node {
         VirtualNetwork* network;
         Address address;
+        Address seenAs; // where the others see it; its own address until a rebind
         bool silent = false;
         uint64_t bytesSent = 0;
         std::vector<uint8_t> lastSent;
