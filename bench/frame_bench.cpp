@@ -9,6 +9,7 @@
 #include "fight/game_tools.h"
 #include "services/render_instance.h"
 #include "services/save.h"
+#include "support/mid_fight.h"
 
 #include <SFML/Graphics/Image.hpp>
 #include <SFML/Graphics/RenderTexture.hpp>
@@ -20,51 +21,14 @@
 #include <memory>
 
 namespace {
-Button::Flag scripted(int step, int slot) {
-    static const char* const choices[] = {"f", "fA", "A", "", "d", "b", "fA", "uf", "A", "dA"};
-    uint32_t h = static_cast<uint32_t>(step / 4) * 2654435761u ^ static_cast<uint32_t>(slot + 1) * 40503u;
-    h ^= h >> 13;
-    h *= 0x5bd1e995u;
-    h ^= h >> 15;
-    const bool right = slot < 2;
-    Button::Flag flag;
-    for (const char* c = choices[h % (sizeof choices / sizeof *choices)]; *c; c++) {
-        if (*c == 'f') (right ? flag.Right : flag.Left) = 1;
-        if (*c == 'b') (right ? flag.Left : flag.Right) = 1;
-        if (*c == 'u') flag.Up = 1;
-        if (*c == 'd') flag.Down = 1;
-        if (*c == 'A') flag.A = 1;
-    }
-    return flag;
+// The first fighters of the save folder.
+bench::MidFight savedFighters(int count) {
+    return bench::MidFight(count, std::vector<Player::Config>(g::save.playerConfigs.begin(),
+                                                              g::save.playerConfigs.begin() + count));
 }
 
-// The first fighters of the save folder, two seconds into the fight.
-struct Match {
-    Game game;
-    Game::SaveState start;
-    int step = 0;
-
-    explicit Match(int count) {
-        for (int i = 0; i < count; i++)
-            game.players[i].setConfig(g::save.playerConfigs[static_cast<size_t>(i)]);
-        game.init(count, 3, 99);
-        while (game.state.timer > 99 * 60)
-            game.advanceFrame();
-        for (int i = 0; i < 120; i++)
-            advance();
-        start = game.saveState();
-        step = 0;
-    }
-    void advance() {
-        for (int i = 0; i < game.playerCount; i++)
-            game.players[i].input = scripted(step, i);
-        game.advanceFrame();
-        step++;
-    }
-};
-
 void BM_MatchFrame(benchmark::State& state) {
-    Match match(static_cast<int>(state.range(0)));
+    bench::MidFight match = savedFighters(static_cast<int>(state.range(0)));
     sf::RenderTexture target;
     if (!target.create(1280, 720)) {
         state.SkipWithError("no render texture");
@@ -83,13 +47,12 @@ void BM_MatchFrame(benchmark::State& state) {
         glFinish(); // count the rasterising, not just the submission
         if (match.step == 240) {
             state.PauseTiming();
-            match.game.loadState(match.start);
-            match.step = 0;
+            match.rewind();
             state.ResumeTiming();
         }
     }
     if (const char* file = std::getenv("SKIRMORA_FRAME_PNG")) {
-        match.game.loadState(match.start);
+        match.rewind();
         target.clear();
         drawMatch(target, match.game);
         target.display();
@@ -106,7 +69,7 @@ BENCHMARK(BM_MatchFrame)
 
 // The stage picture alone, where a match frame puts it.
 void BM_StageOnly(benchmark::State& state) {
-    Match match(4);
+    bench::MidFight match = savedFighters(4);
     sf::RenderTexture target;
     if (!target.create(1280, 720)) {
         state.SkipWithError("no render texture");

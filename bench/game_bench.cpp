@@ -8,6 +8,7 @@
 #include "app/services.h"
 #include "fight/game_state.h"
 #include "services/save.h"
+#include "support/mid_fight.h"
 #include "support/shipped_fighters.h"
 #include "support/sim_moves.h"
 
@@ -43,72 +44,12 @@ void operator delete(void* p, std::size_t) noexcept {
 namespace {
 constexpr int Cycle = 256;
 
-using bench::shippedFighters;
+using bench::MidFight;
 
-Button::Flag scripted(int step, int slot) {
-    // Walk in, attack, back off, crouch and jump, held for a few steps each.
-    static const char* const choices[] = {"f", "fA", "A", "", "d", "b", "fA", "uf", "A", "dA"};
-    uint32_t h = static_cast<uint32_t>(step / 4) * 2654435761u ^ static_cast<uint32_t>(slot + 1) * 40503u;
-    h ^= h >> 13;
-    h *= 0x5bd1e995u;
-    h ^= h >> 15;
-    const bool right = slot < 2; // team 0 starts on the left
-    Button::Flag flag;
-    for (const char* c = choices[h % (sizeof choices / sizeof *choices)]; *c; c++) {
-        switch (*c) {
-        case 'f':
-            (right ? flag.Right : flag.Left) = 1;
-            break;
-        case 'b':
-            (right ? flag.Left : flag.Right) = 1;
-            break;
-        case 'u':
-            flag.Up = 1;
-            break;
-        case 'd':
-            flag.Down = 1;
-            break;
-        case 'A':
-            flag.A = 1;
-            break;
-        default:
-            break;
-        }
-    }
-    return flag;
+// The shipped fighters with their real moves, or the small moveset made up for the tests.
+std::vector<Player::Config> fighters(bool shipped) {
+    return shipped ? bench::shippedFighters() : std::vector<Player::Config>{sim::registerMoveset()};
 }
-
-// A match in the middle of a fight: past the intro, the fighters in play within reach, a
-// second of scripted steps in.
-struct MidFight {
-    Game game;
-    Game::SaveState start;
-    int step = 0;
-
-    MidFight(int count, bool shipped) {
-        const std::vector<Player::Config> configs =
-            shipped ? shippedFighters() : std::vector<Player::Config>{sim::registerMoveset()};
-        for (int i = 0; i < count; i++)
-            game.players[i].setConfig(configs[i % configs.size()]);
-        game.init(count, 3, 99);
-        while (game.state.timer > 99 * 60)
-            game.advanceFrame();
-        // The fighters in play face each other within reach.
-        game.players[0].state.position.x = -15;
-        game.players[count == 4 ? 2 : 1].state.position.x = 15;
-        for (int i = 0; i < 60; i++)
-            advance();
-        start = game.saveState();
-        step = 0;
-    }
-
-    void advance() {
-        for (int i = 0; i < game.playerCount; i++)
-            game.players[i].input = scripted(step, i);
-        game.advanceFrame();
-        step++;
-    }
-};
 
 // Health lost over one cycle of the script: shows that the fighters really trade hits.
 int damageOverCycle(MidFight& fight) {
@@ -120,13 +61,12 @@ int damageOverCycle(MidFight& fight) {
         fight.advance();
     for (int i = 0; i < fight.game.playerCount; i++)
         after += fight.game.players[i].state.health;
-    fight.game.loadState(fight.start);
-    fight.step = 0;
+    fight.rewind();
     return before - after;
 }
 
 void BM_Step(benchmark::State& state) {
-    MidFight fight(static_cast<int>(state.range(0)), state.range(1) != 0);
+    MidFight fight(static_cast<int>(state.range(0)), fighters(state.range(1) != 0));
     state.counters["damage/cycle"] = damageOverCycle(fight);
     uint64_t allocated = 0;
     for (auto _ : state) {
@@ -136,8 +76,7 @@ void BM_Step(benchmark::State& state) {
         if (fight.step == Cycle) {
             // Back to the same mid-fight moment, so every cycle measures the same fight.
             state.PauseTiming();
-            fight.game.loadState(fight.start);
-            fight.step = 0;
+            fight.rewind();
             state.ResumeTiming();
         }
     }
@@ -147,7 +86,7 @@ void BM_Step(benchmark::State& state) {
 BENCHMARK(BM_Step)->Args({2, 0})->Args({4, 0})->Args({2, 1})->Args({4, 1});
 
 void BM_SaveLoad(benchmark::State& state) {
-    MidFight fight(4, false);
+    MidFight fight(4, fighters(false));
     for (auto _ : state) {
         Game::SaveState snapshot = fight.game.saveState();
         benchmark::DoNotOptimize(snapshot);
@@ -158,7 +97,7 @@ void BM_SaveLoad(benchmark::State& state) {
 BENCHMARK(BM_SaveLoad);
 
 void BM_SnapshotChecksum(benchmark::State& state) {
-    MidFight fight(4, false);
+    MidFight fight(4, fighters(false));
     const Game::SaveState snapshot = fight.game.saveState();
     for (auto _ : state)
         benchmark::DoNotOptimize(snapshotChecksum(snapshot));
@@ -167,11 +106,10 @@ void BM_SnapshotChecksum(benchmark::State& state) {
 BENCHMARK(BM_SnapshotChecksum);
 
 void BM_Rollback8(benchmark::State& state) {
-    MidFight fight(4, state.range(0) != 0);
+    MidFight fight(4, fighters(state.range(0) != 0));
     std::vector<Game::SaveState> saved(8);
     for (auto _ : state) {
-        fight.game.loadState(fight.start);
-        fight.step = 0;
+        fight.rewind();
         for (int i = 0; i < 8; i++) {
             fight.advance();
             saved[i] = fight.game.saveState();
