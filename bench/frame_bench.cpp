@@ -27,13 +27,17 @@ bench::MidFight savedFighters(int count) {
                                                               g::save.playerConfigs.begin() + count));
 }
 
+// The 1280x720 target every benchmark draws into; false (and the run skipped) without one.
+bool makeTarget(sf::RenderTexture& target, benchmark::State& state) {
+    if (target.create(1280, 720)) return true;
+    state.SkipWithError("no render texture");
+    return false;
+}
+
 void BM_MatchFrame(benchmark::State& state) {
     bench::MidFight match = savedFighters(static_cast<int>(state.range(0)));
     sf::RenderTexture target;
-    if (!target.create(1280, 720)) {
-        state.SkipWithError("no render texture");
-        return;
-    }
+    if (!makeTarget(target, state)) return;
     const sf::Texture* stage = g::save.getStage(0);
     if (stage == nullptr || g::save.getClothing("skin") == nullptr) {
         state.SkipWithError("no stage or clothing: run in the assembled data set");
@@ -71,10 +75,7 @@ BENCHMARK(BM_MatchFrame)
 void BM_StageOnly(benchmark::State& state) {
     bench::MidFight match = savedFighters(4);
     sf::RenderTexture target;
-    if (!target.create(1280, 720)) {
-        state.SkipWithError("no render texture");
-        return;
-    }
+    if (!makeTarget(target, state)) return;
     for (auto _ : state) {
         target.clear();
         drawStage(target, 0);
@@ -87,10 +88,7 @@ BENCHMARK(BM_StageOnly)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime(
 // What every frame pays whatever it draws on this renderer.
 void BM_EmptyFrame(benchmark::State& state) {
     sf::RenderTexture target;
-    if (!target.create(1280, 720)) {
-        state.SkipWithError("no render texture");
-        return;
-    }
+    if (!makeTarget(target, state)) return;
     for (auto _ : state) {
         target.clear();
         target.display();

@@ -174,6 +174,23 @@ Reply LobbyService::createRoom(const json& request, const std::string& source, C
     return ok({{"code", result.code}});
 }
 
+// The admission's refusal, or the password's: a try of the room's budget was lent for the hash and
+// is given back when the password is right. Nothing when the member may come in.
+std::optional<Reply> LobbyService::passwordCheck(const AdmitResult& admitted, int code,
+                                                 const std::string& password, const std::string& source,
+                                                 const std::string& reason) {
+    if (admitted.outcome == Outcome::PasswordLocked) {
+        Reply reply = refuseOutcome(admitted.outcome, source, reason);
+        reply.retryAfter = admitted.retryAfter;
+        return reply;
+    }
+    if (admitted.outcome != Outcome::Ok) return refuseOutcome(admitted.outcome, source, reason);
+    if (!checkPassword(admitted.password, password, limits.passwordIterations))
+        return refuse(403, source, reason, "wrong password");
+    if (!admitted.password.open()) store.passwordAccepted(code, admitted.password.salt);
+    return std::nullopt;
+}
+
 Reply LobbyService::joinRoom(const json& request, const std::string& source, Clock::time_point now) {
     const std::string reason = "join-room";
     const std::optional<int> code = intMember(request, "code");
@@ -194,15 +211,8 @@ Reply LobbyService::joinRoom(const json& request, const std::string& source, Clo
     // Every refusal that needs no hash comes first; a room with a password lends one try of its
     // budget for the hash, given back when the password is right.
     const AdmitResult admitted = store.admit(*code, *slot, *remote, now);
-    if (admitted.outcome == Outcome::PasswordLocked) {
-        Reply reply = refuseOutcome(admitted.outcome, source, reason);
-        reply.retryAfter = admitted.retryAfter;
-        return reply;
-    }
-    if (admitted.outcome != Outcome::Ok) return refuseOutcome(admitted.outcome, source, reason);
-    if (!checkPassword(admitted.password, *password, limits.passwordIterations))
-        return refuse(403, source, reason, "wrong password");
-    if (!admitted.password.open()) store.passwordAccepted(*code, admitted.password.salt);
+    if (std::optional<Reply> refused = passwordCheck(admitted, *code, *password, source, reason))
+        return *refused;
     const std::string relayHost = relay.enabled() ? relay.address.substr(0, relay.address.rfind(':')) : "";
     const Member member{*remote, *config, -1, checkedCandidates(request, source, relayHost)};
     const Outcome outcome = store.join(*code, admitted.password.salt, *slot, member, now);
@@ -221,15 +231,8 @@ Reply LobbyService::watchRoom(const json& request, const std::string& source, Cl
     if (!remote) return refuse(400, source, reason, BadRemote);
     // As a join: the password's try is taken before the hash and given back when it is right.
     const AdmitResult admitted = store.admitSpectator(*code, *remote, now);
-    if (admitted.outcome == Outcome::PasswordLocked) {
-        Reply reply = refuseOutcome(admitted.outcome, source, reason);
-        reply.retryAfter = admitted.retryAfter;
-        return reply;
-    }
-    if (admitted.outcome != Outcome::Ok) return refuseOutcome(admitted.outcome, source, reason);
-    if (!checkPassword(admitted.password, *password, limits.passwordIterations))
-        return refuse(403, source, reason, "wrong password");
-    if (!admitted.password.open()) store.passwordAccepted(*code, admitted.password.salt);
+    if (std::optional<Reply> refused = passwordCheck(admitted, *code, *password, source, reason))
+        return *refused;
     const Outcome outcome = store.watch(*code, admitted.password.salt, *remote, now);
     if (outcome != Outcome::Ok) return refuseOutcome(outcome, source, reason);
     return ok();

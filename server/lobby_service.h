@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -60,6 +61,8 @@ private:
     Reply statusRoom(const nlohmann::json& request, const std::string& source, Clock::time_point now);
     Reply watchRoom(const nlohmann::json& request, const std::string& source, Clock::time_point now);
     Reply refuseOutcome(Outcome outcome, const std::string& source, const std::string& reason);
+    std::optional<Reply> passwordCheck(const AdmitResult& admitted, int code, const std::string& password,
+                                       const std::string& source, const std::string& reason);
 
     RoomStore& store;
     ServiceLimits limits;
