@@ -334,15 +334,9 @@ TEST_F(UnpackedGame, TakesASaveFolderMovedInFromACheckout) {
     EXPECT_FALSE(fs::exists(saves / "player1.json")) << "fighters were seeded into an existing save folder";
 
     // The character select dresses the fighters in the installed clothing: skin shows.
-    // Local 2P is one row down. Its highlight is seen before it is chosen: on a loaded machine a
-    // press was once dropped, and J then chose NetPlay above it.
-    bool onLocal2P = false;
-    for (int attempt = 0; attempt < 5 && !onLocal2P; attempt++) {
-        if (highlightedRow(game->screenshot()) == 0) tap({"s"});
-        onLocal2P = waitFor(2s, [&] { return highlightedRow(game->screenshot()) == 1; });
-    }
-    ASSERT_TRUE(onLocal2P) << game->log();
-    tap({"j"});
+    // Local 2P, one row down, chosen with a click: a click goes to the window under the pointer,
+    // where under load a key press was seen to go astray before the window had the focus.
+    game->x("xdotool mousemove 400 " + std::to_string(MenuTop + 30 + 15) + " click 1");
     EXPECT_TRUE(waitFor(30s, [&] {
         return countPixels(game->screenshot(shots / "select.png"), 0, 0, 800, 600, skin) > 300;
     })) << "no dressed fighter on the character select";
